@@ -1,0 +1,127 @@
+"""Block type 1: bevelled, speckled stone slabs with black glyphs, pyramid
+studs, and the mottled squares of the special row."""
+import math
+
+from PIL import Image, ImageDraw
+
+from artlib import (S, T, fractal_noise, lit, mix, paint, ramp, rng_for, scale_col,
+                    speckled, tone)
+from glyphs import glyph
+
+TEAL = (154, 178, 174)
+BLUE_STUD = (106, 142, 193)
+ROSE = (182, 98, 122)
+ROSE_STUD = (192, 106, 134)
+BEIGE = (214, 200, 170)
+TURQUOISE = (64, 190, 186)
+PALE_YELLOW = (236, 226, 140)
+
+RIM = 4 * S
+
+
+def slab(base, key):
+    """A square slab: coarsely speckled face, bevelled rim lit from the top left."""
+    rng = rng_for('slab', key)
+    img = speckled(rng, base, (T, T), grain=S, dark=0.72, light=1.2, density=0.13,
+                   mottle=0.12)
+    d = ImageDraw.Draw(img)
+    r = RIM
+    # rim faces: top lightest, left light, bottom dark, right darkest
+    faces = [
+        ([(0, 0), (T, 0), (T - r, r), (r, r)], 1.42),
+        ([(0, 0), (r, r), (r, T - r), (0, T)], 1.22),
+        ([(0, T), (r, T - r), (T - r, T - r), (T, T)], 0.62),
+        ([(T, 0), (T, T), (T - r, T - r), (T - r, r)], 0.50),
+    ]
+    face_noise = speckled(rng, base, (T, T), grain=S, density=0.08, mottle=0.05)
+    for pts, f in faces:
+        m = Image.new('L', (T, T), 0)
+        ImageDraw.Draw(m).polygon(pts, fill=255)
+        img.paste(tone(scale_col(base, f), face_noise.convert('L'), 0.35), (0, 0), m)
+    # a thin dark seam round the slab, and a crisp light line inside the top rim
+    d.rectangle((0, 0, T - 1, T - 1), outline=scale_col(base, 0.35), width=S // 2)
+    d.line([(S, S), (T - S, S)], fill=scale_col(base, 1.6), width=S // 2)
+    return img
+
+
+def engraved(img, mask):
+    """A solid black glyph, with a faint light lip below and right of it."""
+    from PIL import ImageChops
+    lip = ImageChops.subtract(ImageChops.offset(mask, S // 2, S // 2), mask)
+    img = paint(img, lip, (255, 255, 255), 0.35)
+    img.paste((0, 0, 0), (0, 0), mask)
+    return img
+
+
+def stud(base, key):
+    """A square pyramid: cut by its diagonals into four facets, lit from above."""
+    rng = rng_for('stud', key)
+    img = Image.new('RGB', (T, T))
+    c = T / 2
+    facets = [
+        ([(0, 0), (T, 0), (c, c)], 1.38),      # upper, lightest
+        ([(0, 0), (c, c), (0, T)], 1.10),      # left
+        ([(0, T), (c, c), (T, T)], 0.78),      # lower
+        ([(T, 0), (T, T), (c, c)], 0.58),      # right, darkest
+    ]
+    n = fractal_noise(rng, (T, T), (24, 8, 4))
+    for pts, f in facets:
+        m = Image.new('L', (T, T), 0)
+        ImageDraw.Draw(m).polygon(pts, fill=255)
+        img.paste(tone(scale_col(base, f), n, 0.08), (0, 0), m)
+    d = ImageDraw.Draw(img)
+    d.line([(0, 0), (T, T)], fill=scale_col(base, 1.55), width=S // 2)
+    d.line([(T, 0), (c, c)], fill=scale_col(base, 0.5), width=S // 2)
+    d.line([(0, T), (c, c)], fill=scale_col(base, 0.95), width=S // 2)
+    d.rectangle((0, 0, T - 1, T - 1), outline=scale_col(base, 0.4), width=S // 2)
+    return img
+
+
+def mottled(stops, key, cells=(40, 16, 6)):
+    rng = rng_for('mottle', key)
+    return ramp(fractal_noise(rng, (T, T), cells), stops)
+
+
+def marbled(stops, key, freq=0.09, swirl=9.0):
+    rng = rng_for('marble', key)
+    n = fractal_noise(rng, (T, T), (64, 24, 10))
+    px = n.load()
+    out = Image.new('L', (T, T))
+    po = out.load()
+    for y in range(T):
+        for x in range(T):
+            v = math.sin((x * 0.8 + y) * freq + swirl * px[x, y] / 255.0)
+            po[x, y] = int((v * 0.5 + 0.5) ** 1.5 * 255)
+    return ramp(out, stops)
+
+
+def hole_square(img):
+    """A soft inner shadow: these squares lie lower than the slabs around them."""
+    from PIL import ImageFilter
+    m = Image.new('L', (T, T), 255)
+    ImageDraw.Draw(m).rectangle((3 * S, 3 * S, T - 1, T - 1), fill=0)
+    return paint(img, m.filter(ImageFilter.GaussianBlur(2 * S)), (0, 0, 0), 0.7)
+
+
+def draw():
+    sheet = Image.new('RGB', (320 * S, 200 * S), (255, 255, 255))
+
+    def put(code, tile):
+        sheet.paste(tile, ((code % 10) * T, (code // 10) * T))
+
+    for k in range(8):
+        put(k, engraved(slab(TEAL, ('teal', k)), glyph(k)))
+        put(20 + k, engraved(slab(ROSE, ('rose', k)), glyph(7 - k)))
+    blue, rose = stud(BLUE_STUD, 'blue'), stud(ROSE_STUD, 'rose')
+    for k in range(8):
+        put(10 + k, blue)
+        put(30 + k, rose)
+    put(40, hole_square(mottled([(0, (14, 40, 40)), (0.5, (30, 78, 74)), (1, (52, 110, 100))], 40)))
+    put(41, hole_square(mottled([(0, (44, 18, 12)), (0.5, (86, 44, 30)), (1, (122, 70, 48))], 41)))
+    put(42, slab(BEIGE, 'beige'))
+    put(43, mottled([(0, (6, 20, 10)), (0.5, (18, 42, 24)), (1, (34, 64, 38))], 43))
+    put(44, stud(TURQUOISE, 'turquoise'))
+    put(45, stud(PALE_YELLOW, 'yellow'))
+    put(46, mottled([(0, (8, 12, 36)), (0.5, (22, 30, 74)), (1, (42, 52, 108))], 46))
+    put(47, marbled([(0, (0, 0, 0)), (0.45, (40, 4, 6)), (0.8, (140, 20, 24)), (1, (190, 50, 44))], 47))
+    return sheet

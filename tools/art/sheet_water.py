@@ -1,0 +1,182 @@
+"""The bonus sheet: glossy glyphs on light rippled water, and two wide pictures
+(a golden figure with outstretched arms and a name) sliced into eight tiles."""
+import math
+
+from PIL import Image, ImageChops, ImageDraw, ImageFilter
+
+from artlib import (S, T, fractal_noise, font, glow, lit, masked, mix, paint, ramp,
+                    rng_for, scale_col, shadow_on, shift, stroke_poly, bezier)
+from glyphs import glyph
+from sheet_stone import marbled, mottled
+
+WATER = (60, 132, 196)
+u = S
+C = T / 2
+NAMES = ('ODELIA VRANSKE', 'TAMMO KELLWIRTH')
+
+
+def ripples(w, h, key):
+    """Light on water: a net of bright wavering lines over mid blue."""
+    rng = rng_for('ripples', key)
+    half = (w // 2, h // 2)
+    n1 = fractal_noise(rng, half, (80, 40, 20)).load()
+    n2 = fractal_noise(rng, half, (60, 30, 15)).load()
+    out = Image.new('L', half)
+    po = out.load()
+    for y in range(half[1]):
+        for x in range(half[0]):
+            a = math.sin(x * 0.11 + y * 0.03 + 5.0 * n1[x, y] / 255.0)
+            b = math.sin(y * 0.13 - x * 0.05 + 5.0 * n2[x, y] / 255.0)
+            v = max(0.0, 1.0 - abs(a + b) * 1.3) ** 2.2
+            po[x, y] = int(v * 255)
+    lines = out.resize((w, h), Image.BICUBIC)
+    depth = fractal_noise(rng, (w, h), (120, 50))
+    base = ramp(depth, [(0, (40, 110, 176)), (0.5, (52, 124, 190)), (1, (66, 140, 204))])
+    return paint(base, lines, (170, 220, 250), 0.75)
+
+
+def glossy_glyph(ground, mask, top, bottom):
+    mask = mask.filter(ImageFilter.MaxFilter(5))
+    img = shadow_on(ground, mask, 3 * u, 3 * u, 1.5 * u, 0.85, (6, 16, 40))
+    grad = Image.linear_gradient('L').resize((T, T))
+    body = ramp(grad, [(0, top), (1, bottom)])
+    body = lit(body, mask, blur=2 * u, d=int(1.2 * u), light=2.4, dark=1.8)
+    upper = Image.new('L', (T, T), 0)
+    ImageDraw.Draw(upper).ellipse((-T * 0.3, -T * 0.8, T * 1.1, T * 0.48), fill=255)
+    gloss = masked(upper.filter(ImageFilter.GaussianBlur(2 * u)), mask.filter(ImageFilter.MinFilter(5)))
+    body = paint(body, gloss, (255, 255, 255), 0.45)
+    rim = ImageChops.subtract(mask, mask.filter(ImageFilter.MinFilter(3)))
+    body = paint(body, rim, scale_col(bottom, 0.35), 0.8)
+    img.paste(body, (0, 0), mask)
+    return img
+
+
+def golden_figure(d_mask, hair_mask, x, y, h, sign=1):
+    """A standing figure with long hair and outstretched arms, height h."""
+    hd = d_mask
+    r = h * 0.11
+    hx, hy = x, y + r * 1.1
+    # long dark hair behind the head and down the back
+    hair_mask.polygon([(hx - r * 1.25, hy - r * 0.4), (hx - r * 0.6, hy - r * 1.3), (hx + r * 0.7, hy - r * 1.3),
+                       (hx + r * 1.3, hy - r * 0.3), (hx + r * 1.5, hy + h * 0.38), (hx + r * 0.5, hy + h * 0.3),
+                       (hx - r * 0.5, hy + h * 0.3), (hx - r * 1.5, hy + h * 0.38)], fill=255)
+    hd.ellipse((hx - r, hy - r, hx + r, hy + r), fill=255)
+    hd.rectangle((hx - r * 0.35, hy + r * 0.8, hx + r * 0.35, hy + r * 1.6), fill=255)
+    # arms wide
+    arm_y = hy + r * 1.9
+    for sgn in (-1, 1):
+        path = bezier((hx + sgn * r * 0.8, arm_y + r * 0.3), (hx + sgn * h * 0.35, arm_y - r * 0.4),
+                      (hx + sgn * h * 0.72, arm_y - r * 1.2), 12)
+        hd.polygon(stroke_poly(path, r * 1.1, r * 0.55), fill=255)
+        ex, ey = path[-1]
+        hd.ellipse((ex - r * 0.42, ey - r * 0.42, ex + r * 0.42, ey + r * 0.42), fill=255)
+    # body in a long gown
+    hd.polygon([(hx - r * 1.0, arm_y - r * 0.2), (hx + r * 1.0, arm_y - r * 0.2), (hx + r * 1.5, y + h),
+                (hx - r * 1.5, y + h)], fill=255)
+
+
+def wide_picture(palette_stops, name, key):
+    """One 320 x 40 picture: graded sky, light flares, golden figures, a name."""
+    W, H = 320 * u, 40 * u
+    rng = rng_for('wide', key)
+    hgrad = Image.linear_gradient('L').rotate(90).resize((W, H))
+    vgrad = Image.linear_gradient('L').resize((W, H))
+    bg = ramp(hgrad, palette_stops)
+    bg = paint(bg, vgrad, scale_col(palette_stops[0][1], 0.6), 0.35)
+    swirl = fractal_noise(rng, (W, H), (90, 40, 16))
+    bg = paint(bg, swirl.point(lambda v: max(0, v - 140) * 2), palette_stops[-1][1], 0.5)
+    # soft light flares
+    for fx, fy, fr in ((56, 10, 26), (150, 30, 18), (236, 12, 22), (300, 26, 16), (104, 6, 10)):
+        bg = paint(bg, glow((W, H), fx * u, fy * u, fr * u, power=1.8), (255, 255, 250), 0.75)
+        star = Image.new('L', (W, H), 0)
+        sd = ImageDraw.Draw(star)
+        sd.line([(fx * u - fr * 1.4 * u, fy * u), (fx * u + fr * 1.4 * u, fy * u)], fill=200, width=int(0.7 * u))
+        sd.line([(fx * u, fy * u - fr * 0.8 * u), (fx * u, fy * u + fr * 0.8 * u)], fill=160, width=int(0.6 * u))
+        bg = paint(bg, star.filter(ImageFilter.GaussianBlur(0.6 * u)), (255, 255, 255), 0.7)
+    gold_m = Image.new('L', (W, H), 0)
+    hair_m = Image.new('L', (W, H), 0)
+    gd, hd = ImageDraw.Draw(gold_m), ImageDraw.Draw(hair_m)
+    golden_figure(gd, hd, 40 * u, 2 * u, 38 * u)
+    # more golden figure parts further right: a reaching arm and hand, a
+    # second head turned away, a ribbon of light
+    arm = bezier((322 * u, 30 * u), (290 * u, 18 * u), (262 * u, 20 * u), 16)
+    gd.polygon(stroke_poly(arm, 7 * u, 3.5 * u), fill=255)
+    for k, (fx, fy) in enumerate(((256 * u, 14 * u), (255 * u, 18 * u), (256 * u, 22 * u), (258 * u, 25 * u))):
+        gd.line([(262 * u, 20 * u), (fx, fy)], fill=255, width=int(1.4 * u))
+    gd.ellipse((292 * u, 2 * u, 304 * u, 15 * u), fill=255)
+    hd.polygon([(296 * u, 0), (310 * u, 2 * u), (314 * u, 26 * u), (303 * u, 20 * u), (300 * u, 9 * u)], fill=255)
+    ribbon = bezier((66 * u, 34 * u), (160 * u, 44 * u), (250 * u, 32 * u), 30)
+    gd.polygon(stroke_poly(ribbon, 1.4 * u, 0.4 * u), fill=255)
+    hair = ramp(vgrad, [(0, (56, 34, 20)), (1, (24, 14, 10))])
+    hair = lit(hair, hair_m, blur=u, d=int(0.8 * u), light=0.8, dark=1.0)
+    img = shadow_on(bg, ImageChops.lighter(gold_m, hair_m), 2 * u, 2 * u, 1.5 * u, 0.4)
+    img.paste(hair, (0, 0), hair_m)
+    gold = ramp(vgrad, [(0, (255, 236, 150)), (0.5, (236, 180, 60)), (1, (170, 110, 20))])
+    gold = lit(gold, gold_m, blur=1.2 * u, d=int(0.8 * u), light=2.2, dark=1.6)
+    img.paste(gold, (0, 0), gold_m)
+    img = paint(img, masked(glow((W, H), 40 * u, 6 * u, 26 * u, 10 * u, power=1.5), gold_m), (255, 255, 240), 0.6)
+    # the name, grey capitals across the middle tiles
+    f = font('dejavu/DejaVuSans-Bold.ttf', 12 * u)
+    txt = Image.new('L', (W, H), 0)
+    ImageDraw.Draw(txt).text((165 * u, 21 * u), name, font=f, fill=255, anchor='mm')
+    img = shadow_on(img, txt, u, u, 0.8 * u, 0.6, (10, 10, 30))
+    grey = ramp(vgrad, [(0, (214, 214, 218)), (1, (140, 140, 148))])
+    img.paste(grey, (0, 0), txt)
+    return img
+
+
+def treeline(key):
+    rng = rng_for('trees', key)
+    sky = ramp(Image.linear_gradient('L').resize((T, T)), [(0, (40, 100, 190)), (0.5, (20, 50, 120)),
+                                                         (1, (6, 16, 50))])
+    pts = [(0, T)]
+    x = -2 * u
+    while x < T + 2 * u:
+        top = rng.uniform(6, 16) * u
+        w = rng.uniform(3, 6) * u
+        pts += [(x, top + rng.uniform(6, 10) * u), (x + w / 2, top), (x + w, top + rng.uniform(6, 10) * u)]
+        x += w * 0.8
+    pts += [(T, T)]
+    m = Image.new('L', (T, T), 0)
+    ImageDraw.Draw(m).polygon(pts, fill=255)
+    sky.paste((2, 4, 10), (0, 0), m)
+    return sky
+
+
+def sparkle(img, x, y, r):
+    m = Image.new('L', (T, T), 0)
+    d = ImageDraw.Draw(m)
+    d.polygon([(x - r, y), (x, y - r * 0.18), (x + r, y), (x, y + r * 0.18)], fill=255)
+    d.polygon([(x, y - r), (x + r * 0.18, y), (x, y + r), (x - r * 0.18, y)], fill=255)
+    img = paint(img, glow((T, T), x, y, r * 0.6, power=1.2), (255, 255, 255), 0.9)
+    return paint(img, m.filter(ImageFilter.GaussianBlur(0.4 * u)), (255, 255, 255), 1.0)
+
+
+def draw():
+    sheet = Image.new('RGB', (320 * S, 200 * S), (255, 255, 255))
+    water = ripples(320 * S, 200 * S, 'sheet')
+
+    def put(code, tile):
+        sheet.paste(tile, ((code % 10) * T, (code // 10) * T))
+
+    def ground_of(code):
+        x, y = (code % 10) * T, (code // 10) * T
+        return water.crop((x, y, x + T, y + T))
+
+    for k in range(8):
+        put(k, glossy_glyph(ground_of(k), glyph(k), (200, 250, 255), (70, 190, 232)))
+        put(20 + k, glossy_glyph(ground_of(20 + k), glyph(7 - k), (255, 170, 100), (216, 56, 10)))
+    blue = wide_picture([(0, (20, 44, 120)), (0.5, (44, 100, 190)), (1, (110, 170, 230))], NAMES[0], 'blue')
+    peach = wide_picture([(0, (200, 90, 40)), (0.5, (246, 150, 90)), (1, (255, 204, 160))], NAMES[1], 'peach')
+    sheet.paste(blue, (0, T))
+    sheet.paste(peach, (0, 3 * T))
+    put(40, treeline(40))
+    put(41, treeline(41))
+    put(42, ground_of(42))
+    put(43, marbled([(0, (4, 12, 60)), (0.5, (14, 40, 130)), (1, (60, 100, 200))], 'deep blue'))
+    violet = marbled([(0, (40, 10, 70)), (0.5, (96, 40, 150)), (1, (170, 110, 220))], 'violet')
+    put(44, sparkle(violet, 14 * u, 13 * u, 11 * u))
+    put(45, sparkle(violet, 24 * u, 15 * u, 10 * u))
+    put(46, mottled([(0, (6, 10, 34)), (0.5, (18, 26, 70)), (1, (38, 48, 104))], 'navy3'))
+    put(47, mottled([(0, (40, 4, 6)), (0.5, (96, 20, 20)), (1, (150, 44, 40))], 'red3'))
+    return sheet
