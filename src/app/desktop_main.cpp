@@ -1,0 +1,139 @@
+// The desktop game: command line, the window, and the event loop that feeds keys and real time
+// to the game and shows each changed frame.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "desktop_keys.h"
+#include "desktop_options.h"
+#include "desktop_window.h"
+#include "driver.h"
+#include "game.h"
+#include "screens.h"
+
+namespace vorlix {
+namespace {
+
+int64_t EpochMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+class Loop {
+ public:
+  Loop(Game& g, DesktopWindow& window) : g_(g), window_(window), start_(SDL_GetTicks64()) {}
+
+  // The game's time: milliseconds since the loop began.
+  int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
+
+  void Start() {
+    // The seed reads the wall clock at the moment the game starts.
+    g_.clockBase = EpochMilliseconds() - Now();
+    AdvanceTo(g_, Now());
+    Form_Load(g_);
+    window_.Show();
+    Redraw();
+  }
+
+  // Runs until the window is closed.
+  void Run() {
+    for (;;) {
+      const int64_t next = NextTickTime(g_);
+      SDL_Event e;
+      bool have = false;
+      if (next < 0) {
+        have = SDL_WaitEvent(&e) != 0;
+      } else if (const int64_t wait = next - Now(); wait > 0) {
+        // Whole milliseconds on a millisecond clock: the wait ends at or after the tick's time,
+        // never a moment before it, so the loop never spins on a zero timeout.
+        have = SDL_WaitEventTimeout(&e, static_cast<int>(wait)) != 0;
+      }
+      while (have) {
+        if (!Handle(e)) return;
+        have = SDL_PollEvent(&e) != 0;
+      }
+      AdvanceTo(g_, Now());
+      ShowIfChanged();
+    }
+  }
+
+ private:
+  // False when the program should end.
+  bool Handle(const SDL_Event& e) {
+    // Ticks that fell due before the event come first, as they would on a loop that never sleeps
+    // late; the event's stamp is SDL's millisecond count, the same clock as Now() without the offset.
+    const int64_t at = static_cast<int64_t>(e.common.timestamp) - static_cast<int64_t>(start_);
+    if (at > g_.win.now() && at <= Now()) AdvanceTo(g_, at);
+    switch (e.type) {
+      case SDL_QUIT: return false;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const int16_t vk = VirtualKeyOf(e.key.keysym.sym);
+        if (vk < 0) break;
+        if (e.type == SDL_KEYDOWN) Form_KeyDown(g_, vk);
+        else Form_KeyUp(g_, vk);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Form_LostFocus(g_);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
+        break;
+      default: break;
+    }
+    ShowIfChanged();
+    return true;
+  }
+
+  void ShowIfChanged() {
+    if (g_.win.dirty()) Redraw();
+  }
+
+  void Redraw() {
+    g_.win.Compose(frame_);
+    window_.Present(frame_);
+    g_.win.ClearDirty();
+  }
+
+  Game& g_;
+  DesktopWindow& window_;
+  const uint64_t start_;
+  Surface frame_;
+};
+
+int RunGame(int zoom) {
+  DesktopWindow window;
+  std::string error;
+  if (!window.Open(zoom, error)) {
+    std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
+    return 1;
+  }
+  Game g;
+  Loop loop(g, window);
+  loop.Start();
+  loop.Run();
+  return 0;
+}
+
+}  // namespace
+}  // namespace vorlix
+
+int main(int argc, char** argv) {
+  using vorlix::DesktopOptions;
+  const DesktopOptions o = vorlix::ParseDesktopOptions(std::vector<std::string>(argv + 1, argv + argc));
+  switch (o.action) {
+    case DesktopOptions::Action::Help:
+      std::fputs(vorlix::DesktopUsage().c_str(), stdout);
+      return 0;
+    case DesktopOptions::Action::Version:
+      std::puts("vorlix " VORLIX_VERSION);
+      return 0;
+    case DesktopOptions::Action::BadUsage:
+      std::fprintf(stderr, "vorlix: %s\n%s", o.problem.c_str(), vorlix::DesktopUsage().c_str());
+      return 2;
+    case DesktopOptions::Action::Run: break;
+  }
+  return vorlix::RunGame(o.zoom);
+}

@@ -1,0 +1,55 @@
+// The desktop program's command line: --help, --version and --zoom N.
+#include "desktop_options.h"
+
+namespace vorlix {
+namespace {
+
+// Only the plain digits 1..kMaxZoom: "02", "+2" or "2x" would hide a typing mistake.
+bool ParseZoom(const std::string& text, int& zoom) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxZoom) return false;
+  zoom = text[0] - '0';
+  return true;
+}
+
+DesktopOptions Bad(std::string problem) {
+  DesktopOptions o;
+  o.action = DesktopOptions::Action::BadUsage;
+  o.problem = std::move(problem);
+  return o;
+}
+
+}  // namespace
+
+DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
+  DesktopOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help") {
+      o.action = DesktopOptions::Action::Help;
+      return o;
+    }
+    if (a == "--version") {
+      o.action = DesktopOptions::Action::Version;
+      return o;
+    }
+    if (a == "--zoom") {
+      if (i + 1 >= args.size()) return Bad("--zoom needs a number from 1 to 4");
+      if (!ParseZoom(args[++i], o.zoom)) return Bad("bad zoom '" + args[i] + "': give a number from 1 to 4");
+      continue;
+    }
+    return Bad("unknown argument '" + a + "'");
+  }
+  return o;
+}
+
+std::string DesktopUsage() {
+  return "Usage: vorlix [--zoom N]\n"
+         "       vorlix --help | --version\n"
+         "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
+         "\n"
+         "  --zoom N    show every pixel of the game as an N x N block (N from 1 to 4, default 1)\n"
+         "  --help      print this help and exit\n"
+         "  --version   print the version and exit\n";
+}
+
+}  // namespace vorlix

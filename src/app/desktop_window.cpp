@@ -1,0 +1,127 @@
+// The game's one SDL window: hidden creation, fixed size, no task bar entry, the icon, the
+// frame without minimise and maximise boxes, and frames drawn through the window surface.
+#include "desktop_window.h"
+
+#include <SDL_syswm.h>
+
+#include <algorithm>
+
+#include "assets.h"
+#include "bmp.h"
+#include "window.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace vorlix {
+namespace {
+
+constexpr const char* kCaption = "vorlix Ver.0.99";
+// The colour key of the stored icon (see tools/art/icon.py).
+constexpr int kIconTransparentIndex = 0;
+
+// libwayland finds its socket under XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a full path; asked
+// to connect without either, it prints a complaint of its own beside ours.
+bool WaylandReachable() {
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return (runtime != nullptr && runtime[0] != '\0') || (wayland != nullptr && wayland[0] == '/');
+}
+
+}  // namespace
+
+DesktopWindow::~DesktopWindow() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (sdlUp_) SDL_Quit();
+}
+
+bool DesktopWindow::Open(int zoom, std::string& error) {
+  zoom_ = zoom;
+  // Without a display SDL would quietly pick its invisible offscreen driver; only real displays
+  // count. The environment variable SDL_VIDEODRIVER still wins over this.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, WaylandReachable() ? "x11,wayland" : "x11");
+  // The accelerated framebuffer goes through a renderer, which may re-create the X window after
+  // its hints are set, and loads GL for a frame that is composed in software anyway.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A puzzle left in its menu should not keep the screen awake.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  sdlUp_ = true;
+  // Not resizable, so SDL gives the window equal minimum and maximum size hints.
+  window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             Window::kClientWidth * zoom, Window::kClientHeight * zoom,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+  if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SetIcon();
+  ForbidMinimiseAndMaximise();
+  return true;
+}
+
+void DesktopWindow::Show() { SDL_ShowWindow(window_); }
+
+void DesktopWindow::SetIcon() {
+  const auto picture = DecodeBmp8(AssetBytes(Asset::Icon));
+  if (!picture) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, picture->width, picture->height, 8, SDL_PIXELFORMAT_INDEX8);
+  if (icon == nullptr) return;
+  std::vector<SDL_Color> colours;
+  for (uint32_t c : picture->palette)
+    colours.push_back({static_cast<Uint8>(RedOf(c)), static_cast<Uint8>(GreenOf(c)), static_cast<Uint8>(BlueOf(c)), 255});
+  SDL_SetPaletteColors(icon->format->palette, colours.data(), 0, static_cast<int>(colours.size()));
+  auto* rows = static_cast<uint8_t*>(icon->pixels);
+  for (int32_t y = 0; y < picture->height; ++y)
+    SDL_memcpy(rows + static_cast<size_t>(y) * icon->pitch, picture->indices.data() + static_cast<size_t>(y) * picture->width,
+               static_cast<size_t>(picture->width));
+  SDL_SetColorKey(icon, SDL_TRUE, kIconTransparentIndex);
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void DesktopWindow::ForbidMinimiseAndMaximise() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // SDL has no flag for this; window managers read the Motif hints: move and close only, and a
+  // frame with title and window menu but no minimise or maximise button.
+  constexpr unsigned long kHintFunctions = 1, kHintDecorations = 2;
+  constexpr unsigned long kFuncMove = 4, kFuncClose = 32;
+  constexpr unsigned long kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16;
+  unsigned long hints[5] = {kHintFunctions | kHintDecorations, kFuncMove | kFuncClose,
+                            kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+  Display* display = info.info.x11.display;
+  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, info.info.x11.window, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
+  XFlush(display);
+#endif
+}
+
+void DesktopWindow::Present(const Surface& frame) {
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (target == nullptr) return;
+  const int width = frame.width * zoom_;
+  const int height = frame.height * zoom_;
+  scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* from = frame.Row(y / zoom_);
+    uint32_t* to = scaled_.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) to[x] = from[x / zoom_];
+  }
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  // The frame is 0x00RRGGBB, SDL's RGB888; the window's own format is whatever the display has.
+  SDL_ConvertPixels(std::min(width, target->w), std::min(height, target->h), SDL_PIXELFORMAT_RGB888, scaled_.data(),
+                    width * 4, target->format->format, target->pixels, target->pitch);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace vorlix
