@@ -30,7 +30,18 @@ PICTURES = {
 
 def make(name, preview):
     module, size = PICTURES[name]
-    drawn = artlib.reduce(__import__(module).draw())
+    big = __import__(module).draw()
+    if name.startswith('typ'):
+        # tile by tile, so that no filter reaches across a tile's edge and
+        # tiles drawn alike stay exactly alike
+        drawn = Image.new('RGB', (big.width // artlib.S, big.height // artlib.S))
+        t = artlib.T
+        for y in range(0, big.height, t):
+            for x in range(0, big.width, t):
+                drawn.paste(artlib.reduce(big.crop((x, y, x + t, y + t))),
+                            (x // artlib.S, y // artlib.S))
+    else:
+        drawn = artlib.reduce(big)
     if drawn.size != size:
         pic = Image.new('RGB', size, (255, 255, 255))
         pic.paste(drawn, (0, 0))

@@ -59,10 +59,10 @@ def stud(base, key):
     img = Image.new('RGB', (T, T))
     c = T / 2
     facets = [
-        ([(0, 0), (T, 0), (c, c)], 1.38),      # upper, lightest
-        ([(0, 0), (c, c), (0, T)], 1.10),      # left
-        ([(0, T), (c, c), (T, T)], 0.78),      # lower
-        ([(T, 0), (T, T), (c, c)], 0.58),      # right, darkest
+        ([(0, 0), (T, 0), (c, c)], 1.32),      # upper, lightest
+        ([(0, 0), (c, c), (0, T)], 1.12),      # left
+        ([(0, T), (c, c), (T, T)], 0.90),      # lower
+        ([(T, 0), (T, T), (c, c)], 0.70),      # right, darkest
     ]
     n = fractal_noise(rng, (T, T), (24, 8, 4))
     for pts, f in facets:

@@ -1,0 +1,520 @@
+// The stored pictures: format of the six BMP files, the white margin of the
+// tile sheets, the dominant tones of the described rows, the tiles that must
+// be identical and those that must differ, dark holes, cool and warm players,
+// and the icon's transparent colour key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+double distance(Rgb a, Rgb b) {
+  const double dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+double luminance(Rgb c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+
+std::ostream& operator<<(std::ostream& os, Rgb c) {
+  return os << '(' << c.r << ", " << c.g << ", " << c.b << ')';
+}
+
+// An 8-bit BMP as stored: the header fields the game relies on, the colour
+// table and the palette index of every pixel, top row first.
+struct Bmp {
+  bool ok = false;
+  std::string error;
+  std::uint16_t magic = 0;
+  std::uint32_t fileSize = 0, dataOffset = 0, headerSize = 0, compression = 0, coloursUsed = 0;
+  std::int32_t width = 0, height = 0;
+  std::uint16_t planes = 0, bitsPerPixel = 0;
+  std::size_t actualSize = 0;
+  std::vector<Rgb> palette;
+  std::vector<std::uint8_t> index;  // width * |height|, top row first
+
+  int w() const { return width; }
+  int h() const { return std::abs(height); }
+  std::uint8_t at(int x, int y) const {
+    return index[static_cast<std::size_t>(y) * static_cast<std::size_t>(w()) +
+                 static_cast<std::size_t>(x)];
+  }
+  Rgb rgb(int x, int y) const { return palette[at(x, y)]; }
+};
+
+std::uint32_t le(const std::vector<std::uint8_t>& d, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | d[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+Bmp readBmp(const std::string& path) {
+  Bmp bmp;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    bmp.error = "cannot open " + path;
+    return bmp;
+  }
+  const std::vector<std::uint8_t> d{std::istreambuf_iterator<char>(in), {}};
+  bmp.actualSize = d.size();
+  if (d.size() < 54) {
+    bmp.error = "shorter than the BMP headers";
+    return bmp;
+  }
+  bmp.magic = static_cast<std::uint16_t>(le(d, 0, 2));
+  bmp.fileSize = le(d, 2, 4);
+  bmp.dataOffset = le(d, 10, 4);
+  bmp.headerSize = le(d, 14, 4);
+  bmp.width = static_cast<std::int32_t>(le(d, 18, 4));
+  bmp.height = static_cast<std::int32_t>(le(d, 22, 4));
+  bmp.planes = static_cast<std::uint16_t>(le(d, 26, 2));
+  bmp.bitsPerPixel = static_cast<std::uint16_t>(le(d, 28, 2));
+  bmp.compression = le(d, 30, 4);
+  bmp.coloursUsed = le(d, 46, 4);
+  if (bmp.bitsPerPixel != 8 || bmp.compression != 0 || bmp.width <= 0 || bmp.height == 0) {
+    bmp.error = "not an uncompressed 8-bit picture";
+    return bmp;
+  }
+  const std::size_t colours = bmp.coloursUsed == 0 ? 256 : bmp.coloursUsed;
+  const std::size_t table = 14 + bmp.headerSize;
+  const std::size_t stride = (static_cast<std::size_t>(bmp.width) + 3) / 4 * 4;
+  const std::size_t rows = static_cast<std::size_t>(bmp.h());
+  if (colours > 256 || table + 4 * colours > bmp.dataOffset || bmp.dataOffset + stride * rows > d.size()) {
+    bmp.error = "colour table or pixel rows out of the file";
+    return bmp;
+  }
+  for (std::size_t i = 0; i < colours; ++i) {
+    const std::size_t e = table + 4 * i;
+    bmp.palette.push_back({d[e + 2], d[e + 1], d[e]});
+  }
+  bmp.palette.resize(256);
+  bmp.index.resize(static_cast<std::size_t>(bmp.width) * rows);
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::size_t stored = bmp.height > 0 ? rows - 1 - y : y;  // bottom-up unless negative
+    for (std::size_t x = 0; x < static_cast<std::size_t>(bmp.width); ++x)
+      bmp.index[y * static_cast<std::size_t>(bmp.width) + x] = d[bmp.dataOffset + stored * stride + x];
+  }
+  bmp.ok = true;
+  return bmp;
+}
+
+const Bmp& picture(const std::string& name) {
+  static std::map<std::string, Bmp> cache;
+  auto it = cache.find(name);
+  if (it == cache.end()) it = cache.emplace(name, readBmp(std::string(VORLIX_ASSET_DIR) + "/" + name + ".bmp")).first;
+  return it->second;
+}
+
+constexpr int kTile = 40;
+
+struct Rect {
+  int x, y, w, h;
+};
+
+Rect tileOf(int code) { return {code % 10 * kTile, code / 10 * kTile, kTile, kTile}; }
+Rect rowOf(int row) { return {0, row * kTile, 8 * kTile, kTile}; }
+
+Rgb meanOf(const Bmp& p, Rect r) {
+  double s[3] = {0, 0, 0};
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const Rgb c = p.rgb(x, y);
+      s[0] += c.r, s[1] += c.g, s[2] += c.b;
+    }
+  const double n = r.w * r.h;
+  return {static_cast<int>(std::lround(s[0] / n)), static_cast<int>(std::lround(s[1] / n)),
+          static_cast<int>(std::lround(s[2] / n))};
+}
+
+// Median of each channel: the tone that most of a region shows, undisturbed
+// by glyphs, specks and highlights.
+Rgb medianOf(const Bmp& p, Rect r) {
+  std::array<std::vector<int>, 3> ch;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const Rgb c = p.rgb(x, y);
+      ch[0].push_back(c.r), ch[1].push_back(c.g), ch[2].push_back(c.b);
+    }
+  std::array<int, 3> m{};
+  for (int i = 0; i < 3; ++i) {
+    auto mid = ch[i].begin() + static_cast<std::ptrdiff_t>(ch[i].size() / 2);
+    std::nth_element(ch[i].begin(), mid, ch[i].end());
+    m[static_cast<std::size_t>(i)] = *mid;
+  }
+  return {m[0], m[1], m[2]};
+}
+
+// Number of pixels whose colours differ by more than a small step between
+// two same-sized regions.
+int differingPixels(const Bmp& p, Rect a, Rect b) {
+  int n = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x)
+      if (distance(p.rgb(a.x + x, a.y + y), p.rgb(b.x + x, b.y + y)) > 24.0) ++n;
+  return n;
+}
+
+bool sameIndices(const Bmp& p, Rect a, Rect b) {
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x)
+      if (p.at(a.x + x, a.y + y) != p.at(b.x + x, b.y + y)) return false;
+  return true;
+}
+
+// Test names of the parameterised cases: the label of the case.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& param) {
+  if constexpr (requires { param.param.label; })
+    return param.param.label;
+  else
+    return param.param.name;
+}
+
+// Failure messages name a case by its label rather than dumping its bytes.
+template <class Case>
+  requires requires(const Case& c) { caseName(::testing::TestParamInfo<Case>(c, 0)); }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << caseName(::testing::TestParamInfo<Case>(c, 0));
+}
+
+// ------------------------------------------------------------------ format
+
+struct FormatCase {
+  const char* name;
+  int width, height;
+  bool sheet;
+};
+
+const FormatCase kFormats[] = {
+    {"typ0", 321, 201, true}, {"typ1", 322, 201, true}, {"typ2", 321, 201, true},
+    {"typ3", 321, 201, true}, {"titl", 340, 360, false}, {"icon", 32, 32, false},
+};
+
+class PictureFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(PictureFormat, IsAnUncompressedEightBitPictureWithItsOwnPalette) {
+  const FormatCase& c = GetParam();
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.magic, 0x4D42);
+  EXPECT_EQ(p.fileSize, p.actualSize);
+  EXPECT_EQ(p.headerSize, 40u);
+  EXPECT_EQ(p.width, c.width);
+  EXPECT_EQ(p.height, c.height) << "stored bottom-up";
+  EXPECT_EQ(p.planes, 1);
+  EXPECT_EQ(p.bitsPerPixel, 8);
+  EXPECT_EQ(p.compression, 0u) << "BI_RGB";
+  EXPECT_TRUE(p.coloursUsed == 0 || p.coloursUsed == 256) << p.coloursUsed;
+  EXPECT_GE(p.dataOffset, 14u + 40u + 4u * 256u);
+}
+
+TEST_P(PictureFormat, SheetsHaveAWhiteMarginRightAndBelowTheGrid) {
+  const FormatCase& c = GetParam();
+  if (!c.sheet) GTEST_SKIP() << "not a tile sheet";
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  int dark = 0;
+  for (int y = 0; y < p.h(); ++y)
+    for (int x = 0; x < p.w(); ++x) {
+      if (x < 320 && y < 200) continue;
+      const Rgb px = p.rgb(x, y);
+      if (std::min({px.r, px.g, px.b}) < 235) ++dark;
+    }
+  EXPECT_EQ(dark, 0);
+}
+
+TEST_P(PictureFormat, UsesManyColoursOfItsPalette) {
+  const FormatCase& c = GetParam();
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  std::vector<bool> used(256);
+  for (auto i : p.index) used[i] = true;
+  const auto n = std::count(used.begin(), used.end(), true);
+  // the icon is a flat design of three colours; the drawn pictures are shaded
+  EXPECT_GE(n, std::string(c.name) == "icon" ? 3 : 128) << "palette entries in use";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureFormat, ::testing::ValuesIn(kFormats),
+                         caseName<FormatCase>);
+
+// ------------------------------------------------------------------ dominant tones
+
+struct ToneCase {
+  const char* label;
+  const char* name;
+  Rect region;
+  Rgb expected;
+  double tolerance;  // largest distance of the region's median colour
+};
+
+const ToneCase kTones[] = {
+    {"typ0_row0_grey_teal", "typ0", rowOf(0), {154, 178, 174}, 30},
+    {"typ0_row1_blue_stud", "typ0", rowOf(1), {106, 142, 193}, 30},
+    {"typ0_row2_rose", "typ0", rowOf(2), {182, 98, 122}, 30},
+    {"typ0_row3_rose_stud", "typ0", rowOf(3), {192, 106, 134}, 30},
+    {"typ1_granite", "typ1", tileOf(42), {75, 75, 83}, 15},
+    {"typ1_granite_round_a_ball", "typ1", {0, 0, 4, 40}, {75, 75, 83}, 25},
+    {"typ2_orange_ground", "typ2", tileOf(42), {252, 180, 4}, 20},
+    {"typ2_olive_left", "typ2", tileOf(46), {140, 90, 4}, 15},
+    {"typ2_olive_right", "typ2", tileOf(47), {140, 90, 4}, 15},
+    {"typ3_water", "typ3", tileOf(42), {60, 132, 196}, 30},
+    {"titl_ground_lower_left", "titl", {0, 320, 40, 40}, {73, 67, 53}, 20},
+    {"titl_ground_upper_right", "titl", {300, 80, 40, 40}, {73, 67, 53}, 20},
+};
+
+class DominantTone : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(DominantTone, MedianColourIsNearTheDescribedTone) {
+  const ToneCase& c = GetParam();
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  const Rgb m = medianOf(p, c.region);
+  EXPECT_LE(distance(m, c.expected), c.tolerance) << "median " << m << ", described " << c.expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DominantTone, ::testing::ValuesIn(kTones),
+                         caseName<ToneCase>);
+
+// Drawn colours of the title picture: the pixels that stand out most from the
+// ground in a band have the described colour.
+struct InkCase {
+  const char* label;
+  Rect band;
+  Rgb expected;
+  double tolerance;
+};
+
+const InkCase kInks[] = {
+    {"name_letters", {0, 0, 340, 70}, {180, 254, 157}, 30},
+    {"small_text", {0, 336, 340, 24}, {118, 116, 47}, 30},
+};
+
+class TitleInk : public ::testing::TestWithParam<InkCase> {};
+
+TEST_P(TitleInk, StrongestInkHasTheDescribedColour) {
+  const InkCase& c = GetParam();
+  const Bmp& p = picture("titl");
+  ASSERT_TRUE(p.ok) << p.error;
+  const Rgb ground{73, 67, 53};
+  std::vector<std::pair<double, Rgb>> ink;
+  for (int y = c.band.y; y < c.band.y + c.band.h; ++y)
+    for (int x = c.band.x; x < c.band.x + c.band.w; ++x) ink.push_back({distance(p.rgb(x, y), ground), p.rgb(x, y)});
+  std::sort(ink.begin(), ink.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // the 40 strongest pixels: the cores of the strokes
+  ASSERT_GE(ink.size(), 40u);
+  double s[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < 40; ++i) s[0] += ink[i].second.r, s[1] += ink[i].second.g, s[2] += ink[i].second.b;
+  const Rgb m{static_cast<int>(s[0] / 40), static_cast<int>(s[1] / 40), static_cast<int>(s[2] / 40)};
+  EXPECT_LE(distance(m, c.expected), c.tolerance) << "ink " << m << ", described " << c.expected;
+  EXPECT_GT(ink[39].first, 40.0) << "the strokes stand out from the ground";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, TitleInk, ::testing::ValuesIn(kInks),
+                         caseName<InkCase>);
+
+// ------------------------------------------------------------------ identical and distinct tiles
+
+struct SameCase {
+  const char* label;
+  const char* name;
+  std::vector<int> codes;  // all pixel-identical
+};
+
+const SameCase kSame[] = {
+    {"typ0_blue_studs", "typ0", {10, 11, 12, 13, 14, 15, 16, 17}},
+    {"typ0_rose_studs", "typ0", {30, 31, 32, 33, 34, 35, 36, 37}},
+    {"typ2_blue_violet_flames", "typ2", {10, 11, 12, 13, 14, 15, 16, 17}},
+    {"typ2_red_orange_flames", "typ2", {30, 31, 32, 33, 34, 35, 36, 37}},
+    {"typ1_black_holes", "typ1", {40, 41}},
+};
+
+class IdenticalTiles : public ::testing::TestWithParam<SameCase> {};
+
+TEST_P(IdenticalTiles, ArePixelForPixelTheSame) {
+  const SameCase& c = GetParam();
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  for (int code : c.codes) EXPECT_TRUE(sameIndices(p, tileOf(c.codes[0]), tileOf(code))) << "tile " << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, IdenticalTiles, ::testing::ValuesIn(kSame),
+                         caseName<SameCase>);
+
+struct DistinctCase {
+  const char* label;
+  const char* name;
+  std::vector<int> codes;  // pairwise different
+  int minPixels;           // at least this many clearly different pixels per pair
+};
+
+const DistinctCase kDistinct[] = {
+    {"typ0_teal_glyphs", "typ0", {0, 1, 2, 3, 4, 5, 6, 7}, 60},
+    {"typ0_rose_glyphs", "typ0", {20, 21, 22, 23, 24, 25, 26, 27}, 60},
+    {"typ1_digit_balls", "typ1", {0, 1, 2, 3, 4, 5, 6, 7}, 60},
+    {"typ1_greek_balls", "typ1", {20, 21, 22, 23, 24, 25, 26, 27}, 60},
+    {"typ1_eyes", "typ1", {10, 11, 12, 13, 14, 15, 16, 17, 30, 31, 32, 33, 34, 35, 36, 37, 44, 45}, 40},
+    {"typ2_pictures", "typ2", {0, 1, 2, 3, 4, 5, 6, 7, 20, 21, 22, 23, 24, 25, 26, 27}, 150},
+    {"typ3_cyan_glyphs", "typ3", {0, 1, 2, 3, 4, 5, 6, 7}, 60},
+    {"typ3_red_orange_glyphs", "typ3", {20, 21, 22, 23, 24, 25, 26, 27}, 60},
+    {"typ3_blue_slices", "typ3", {10, 11, 12, 13, 14, 15, 16, 17}, 60},
+    {"typ3_peach_slices", "typ3", {30, 31, 32, 33, 34, 35, 36, 37}, 60},
+    {"typ0_special_row", "typ0", {40, 41, 42, 43, 44, 45, 46, 47}, 200},
+};
+
+class DistinctTiles : public ::testing::TestWithParam<DistinctCase> {};
+
+TEST_P(DistinctTiles, DifferPairwise) {
+  const DistinctCase& c = GetParam();
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  for (std::size_t i = 0; i < c.codes.size(); ++i)
+    for (std::size_t j = i + 1; j < c.codes.size(); ++j)
+      EXPECT_GE(differingPixels(p, tileOf(c.codes[i]), tileOf(c.codes[j])), c.minPixels)
+          << "tiles " << c.codes[i] << " and " << c.codes[j];
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DistinctTiles, ::testing::ValuesIn(kDistinct),
+                         caseName<DistinctCase>);
+
+// Tiles described as nearly alike: not the same, yet close in colour.
+struct NearCase {
+  const char* label;
+  const char* name;
+  int a, b;
+};
+
+const NearCase kNear[] = {
+    {"typ2_pits", "typ2", 40, 41},
+    {"typ2_olive_squares", "typ2", 46, 47},
+    {"typ3_treelines", "typ3", 40, 41},
+    {"typ3_sparkles", "typ3", 44, 45},
+};
+
+class NearlyAlikeTiles : public ::testing::TestWithParam<NearCase> {};
+
+TEST_P(NearlyAlikeTiles, DifferSlightly) {
+  const NearCase& c = GetParam();
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_FALSE(sameIndices(p, tileOf(c.a), tileOf(c.b)));
+  EXPECT_LE(distance(meanOf(p, tileOf(c.a)), meanOf(p, tileOf(c.b))), 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, NearlyAlikeTiles, ::testing::ValuesIn(kNear),
+                         caseName<NearCase>);
+
+// ------------------------------------------------------------------ holes and players
+
+class DarkHoles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DarkHoles, BothHoleTilesAreDark) {
+  const Bmp& p = picture(GetParam());
+  ASSERT_TRUE(p.ok) << p.error;
+  for (int code : {40, 41}) EXPECT_LE(luminance(meanOf(p, tileOf(code))), 60.0) << "tile " << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DarkHoles, ::testing::Values("typ0", "typ1", "typ2", "typ3"));
+
+TEST(DarkHoles, StoneHolesAreTintedPerPlayer) {
+  const Bmp& p = picture("typ0");
+  ASSERT_TRUE(p.ok) << p.error;
+  const Rgb p0 = meanOf(p, tileOf(40)), p1 = meanOf(p, tileOf(41));
+  EXPECT_GT(p0.g + p0.b, 2 * p0.r) << "blue-green " << p0;
+  EXPECT_GT(p1.r, p1.b) << "red-brown " << p1;
+  EXPECT_GT(p1.r, p1.g) << "red-brown " << p1;
+}
+
+struct PlayerCase {
+  const char* label;
+  const char* name;
+  std::vector<int> player0, player1;
+  bool ownGround;  // the tiles show no shared ground, so each has its tone outright
+};
+
+const PlayerCase kPlayers[] = {
+    {"typ0_free", "typ0", {0, 1, 2, 3, 4, 5, 6, 7}, {20, 21, 22, 23, 24, 25, 26, 27}, true},
+    {"typ0_locked", "typ0", {10}, {30}, true},
+    {"typ0_markers", "typ0", {44}, {45}, true},
+    {"typ0_slots", "typ0", {46}, {47}, true},
+    {"typ1_free", "typ1", {0, 1, 2, 3, 4, 5, 6, 7}, {20, 21, 22, 23, 24, 25, 26, 27}, true},
+    {"typ1_markers", "typ1", {44}, {45}, false},
+    {"typ2_locked", "typ2", {10}, {30}, false},
+    {"typ2_markers", "typ2", {44}, {45}, false},
+    {"typ3_free", "typ3", {0, 1, 2, 3, 4, 5, 6, 7}, {20, 21, 22, 23, 24, 25, 26, 27}, false},
+    {"typ3_locked", "typ3", {10, 11, 12, 13, 14, 15, 16, 17}, {30, 31, 32, 33, 34, 35, 36, 37}, true},
+    {"typ3_slots", "typ3", {46}, {47}, true},
+};
+
+class PlayerTones : public ::testing::TestWithParam<PlayerCase> {};
+
+TEST_P(PlayerTones, PlayerZeroIsCoolAndPlayerOneWarm) {
+  const PlayerCase& c = GetParam();
+  const Bmp& p = picture(c.name);
+  ASSERT_TRUE(p.ok) << p.error;
+  auto blueOverRed = [&](const std::vector<int>& codes) {
+    double s = 0;
+    for (int code : codes) {
+      const Rgb m = meanOf(p, tileOf(code));
+      s += m.b - m.r;
+    }
+    return s / static_cast<double>(codes.size());
+  };
+  const double cool = blueOverRed(c.player0), warm = blueOverRed(c.player1);
+  EXPECT_GE(cool - warm, 20.0) << "player 0 bluer than player 1: " << cool << " against " << warm;
+  if (c.ownGround) {
+    EXPECT_GT(cool, 0.0) << "player 0 more blue than red";
+    EXPECT_LT(warm, 0.0) << "player 1 more red than blue";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PlayerTones, ::testing::ValuesIn(kPlayers),
+                         caseName<PlayerCase>);
+
+// ------------------------------------------------------------------ icon
+
+TEST(Icon, IndexZeroIsTheTransparentKeyOnTheLeftGroundAndInTheRightFigure) {
+  const Bmp& p = picture("icon");
+  ASSERT_TRUE(p.ok) << p.error;
+  const Rgb green{0, 96, 64}, olive{96, 96, 64};
+  EXPECT_EQ(p.rgb(0, 0).r, 255);
+  EXPECT_EQ(p.rgb(0, 0).g, 0);
+  EXPECT_EQ(p.rgb(0, 0).b, 255);
+  // left half: transparent at the corners, green in the figure's robe
+  EXPECT_EQ(p.at(0, 0), 0);
+  EXPECT_EQ(p.at(0, 31), 0);
+  EXPECT_EQ(p.at(15, 0), 0);
+  EXPECT_LE(distance(p.rgb(13, 20), green), 1.0);
+  // right half: green at the corners, transparent in the figure's robe
+  EXPECT_LE(distance(p.rgb(31, 0), green), 1.0);
+  EXPECT_LE(distance(p.rgb(31, 31), green), 1.0);
+  EXPECT_EQ(p.at(18, 20), 0);
+  int leftKey = 0, rightKey = 0, outline = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      if (p.at(x, y) == 0) (x < 16 ? leftKey : rightKey)++;
+      if (distance(p.rgb(x, y), olive) <= 1.0) ++outline;
+    }
+  EXPECT_GT(leftKey, 200) << "transparent ground of the left half";
+  EXPECT_GT(rightKey, 40) << "transparent figure in the right half";
+  EXPECT_LT(rightKey, leftKey);
+  EXPECT_GT(outline, 40) << "thin olive outline";
+  EXPECT_LT(outline, 300);
+  for (int i = 1; i < 256; ++i) {
+    const Rgb c = p.palette[static_cast<std::size_t>(i)];
+    EXPECT_FALSE(c.r == 255 && c.g == 0 && c.b == 255) << "key colour only at index 0, also at " << i;
+  }
+}
+
+}  // namespace
