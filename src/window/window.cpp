@@ -90,29 +90,48 @@ void Window::ForVisibleSpans(int32_t layer, int32_t x0, int32_t y0, int32_t x1, 
     const Panel& p = panels_[i];
     if (p.visible && p.x < x1 && p.x + p.width > x0 && p.y < y1 && p.y + p.height > y0) above[count++] = &p;
   }
-  std::array<std::pair<int32_t, int32_t>, 40> spans{};
-  for (int32_t y = y0; y < y1; ++y) {
+  // The covering panels change only at their top and bottom edges, so the rows are cut into bands
+  // at those edges and the visible spans worked out once per band, not once per row.
+  std::array<int32_t, 2 * 16 + 2> cuts;
+  size_t cutCount = 0;
+  cuts[cutCount++] = y0;
+  cuts[cutCount++] = y1;
+  for (size_t a = 0; a < count; ++a) {
+    for (const int32_t edge : {above[a]->y, above[a]->y + above[a]->height})
+      if (edge > y0 && edge < y1) cuts[cutCount++] = edge;
+  }
+  std::sort(cuts.begin(), cuts.begin() + static_cast<std::ptrdiff_t>(cutCount));
+  // Two span buffers used in turn, left uninitialised: only their first n entries are ever read.
+  using Span = std::pair<int32_t, int32_t>;
+  constexpr size_t kMaxSpans = 40;
+  Span bufferA[kMaxSpans];
+  Span bufferB[kMaxSpans];
+  for (size_t b = 0; b + 1 < cutCount; ++b) {
+    const int32_t bandTop = cuts[b], bandEnd = cuts[b + 1];
+    if (bandTop == bandEnd) continue;
+    Span* spans = bufferA;
+    Span* next = bufferB;
     size_t n = 1;
     spans[0] = {x0, x1};
     for (size_t a = 0; a < count && n > 0; ++a) {
       const Panel& p = *above[a];
-      if (y < p.y || y >= p.y + p.height) continue;
+      if (bandTop < p.y || bandTop >= p.y + p.height) continue;
       const int32_t cx0 = p.x, cx1 = p.x + p.width;
       size_t kept = 0;
-      std::array<std::pair<int32_t, int32_t>, 40> next{};
       for (size_t s = 0; s < n; ++s) {
-        auto [sx0, sx1] = spans[s];
+        const auto [sx0, sx1] = spans[s];
         if (cx1 <= sx0 || cx0 >= sx1) {
           next[kept++] = spans[s];
           continue;
         }
-        if (sx0 < cx0 && kept < next.size()) next[kept++] = {sx0, cx0};
-        if (cx1 < sx1 && kept < next.size()) next[kept++] = {cx1, sx1};
+        if (sx0 < cx0 && kept < kMaxSpans) next[kept++] = {sx0, cx0};
+        if (cx1 < sx1 && kept < kMaxSpans) next[kept++] = {cx1, sx1};
       }
-      spans = next;
+      std::swap(spans, next);
       n = kept;
     }
-    for (size_t s = 0; s < n; ++s) fn(y, spans[s].first, spans[s].second);
+    for (int32_t y = bandTop; y < bandEnd; ++y)
+      for (size_t s = 0; s < n; ++s) fn(y, spans[s].first, spans[s].second);
   }
 }
 
@@ -139,19 +158,33 @@ void Window::DrawLabel(Surface& out, const Label& l, int32_t layer) const {
   if (l.align == Align::Centre) textX += (l.width - l.mask.width) / 2;
   if (l.align == Align::Right) textX += l.width - l.mask.width;
   const int32_t textY = oy + l.y;
-  const uint32_t cr = RedOf(l.colour), cg = GreenOf(l.colour), cb = BlueOf(l.colour);
+  // The three channels of a colour, each in its own 16-bit lane, so that one multiply mixes all
+  // three: a channel's sum fg * a + bg * (255 - a) + 127 stays below 65536, and
+  // (t + 1 + (t >> 8)) >> 8 equals t / 255 for every such sum.
+  const auto lanes = [](uint32_t c) {
+    return (uint64_t{RedOf(c)} << 32) | (uint64_t{GreenOf(c)} << 16) | uint64_t{BlueOf(c)};
+  };
+  constexpr uint64_t kLaneOnes = 0x0000'0001'0001'0001ull, kLaneBytes = 0x0000'00FF'00FF'00FFull;
+  const uint64_t text = lanes(l.colour);
+  const int32_t maskWidth = l.mask.width;
   ForVisibleSpans(layer, lx0, ly0, lx1, ly1, [&](int32_t y, int32_t xa, int32_t xb) {
     uint32_t* row = out.Row(y);
     if (l.opaque) std::fill(row + xa, row + xb, l.background);
     const int32_t my = y - textY;
     if (my < 0 || my >= l.mask.height) return;
-    const uint8_t* cov = l.mask.coverage.data() + static_cast<size_t>(my) * l.mask.width;
-    for (int32_t x = std::max(xa, textX); x < std::min(xb, textX + l.mask.width); ++x) {
+    const uint8_t* cov = l.mask.coverage.data() + static_cast<size_t>(my) * maskWidth;
+    const int32_t end = std::min(xb, textX + maskWidth);
+    for (int32_t x = std::max(xa, textX); x < end; ++x) {
       const uint32_t a = cov[x - textX];
       if (a == 0) continue;
-      const uint32_t d = row[x];
-      const auto mix = [a](uint32_t fg, uint32_t bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
-      row[x] = Rgb(mix(cr, RedOf(d)), mix(cg, GreenOf(d)), mix(cb, BlueOf(d)));
+      // Full coverage mixes to the text colour exactly; most glyph pixels are, so skip the sums.
+      if (a == 255) {
+        row[x] = l.colour & 0xFFFFFFu;
+        continue;
+      }
+      const uint64_t t = text * a + lanes(row[x]) * (255 - a) + 127 * kLaneOnes;
+      const uint64_t mixed = ((t + kLaneOnes + ((t >> 8) & kLaneBytes)) >> 8) & kLaneBytes;
+      row[x] = static_cast<uint32_t>(((mixed >> 16) & 0xFF0000u) | ((mixed >> 8) & 0xFF00u) | (mixed & 0xFFu));
     }
   });
 }
