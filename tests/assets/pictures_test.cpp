@@ -184,7 +184,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& param) {
 
 // Failure messages name a case by its label rather than dumping its bytes.
 template <class Case>
-  requires requires(const Case& c) { caseName(::testing::TestParamInfo<Case>(c, 0)); }
+  requires requires(const Case& c) { c.label; } || requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* os) {
   *os << caseName(::testing::TestParamInfo<Case>(c, 0));
 }
@@ -194,12 +194,11 @@ void PrintTo(const Case& c, std::ostream* os) {
 struct FormatCase {
   const char* name;
   int width, height;
-  bool sheet;
 };
 
 const FormatCase kFormats[] = {
-    {"typ0", 321, 201, true}, {"typ1", 322, 201, true}, {"typ2", 321, 201, true},
-    {"typ3", 321, 201, true}, {"titl", 340, 360, false}, {"icon", 32, 32, false},
+    {"typ0", 321, 201}, {"typ1", 322, 201}, {"typ2", 321, 201},
+    {"typ3", 321, 201}, {"titl", 340, 360}, {"icon", 32, 32},
 };
 
 class PictureFormat : public ::testing::TestWithParam<FormatCase> {};
@@ -220,21 +219,6 @@ TEST_P(PictureFormat, IsAnUncompressedEightBitPictureWithItsOwnPalette) {
   EXPECT_GE(p.dataOffset, 14u + 40u + 4u * 256u);
 }
 
-TEST_P(PictureFormat, SheetsHaveAWhiteMarginRightAndBelowTheGrid) {
-  const FormatCase& c = GetParam();
-  if (!c.sheet) GTEST_SKIP() << "not a tile sheet";
-  const Bmp& p = picture(c.name);
-  ASSERT_TRUE(p.ok) << p.error;
-  int dark = 0;
-  for (int y = 0; y < p.h(); ++y)
-    for (int x = 0; x < p.w(); ++x) {
-      if (x < 320 && y < 200) continue;
-      const Rgb px = p.rgb(x, y);
-      if (std::min({px.r, px.g, px.b}) < 235) ++dark;
-    }
-  EXPECT_EQ(dark, 0);
-}
-
 TEST_P(PictureFormat, UsesManyColoursOfItsPalette) {
   const FormatCase& c = GetParam();
   const Bmp& p = picture(c.name);
@@ -248,6 +232,23 @@ TEST_P(PictureFormat, UsesManyColoursOfItsPalette) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureFormat, ::testing::ValuesIn(kFormats),
                          caseName<FormatCase>);
+
+class SheetMargin : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SheetMargin, IsWhiteRightAndBelowTheGrid) {
+  const Bmp& p = picture(GetParam());
+  ASSERT_TRUE(p.ok) << p.error;
+  int dark = 0;
+  for (int y = 0; y < p.h(); ++y)
+    for (int x = 0; x < p.w(); ++x) {
+      if (x < 320 && y < 200) continue;
+      const Rgb px = p.rgb(x, y);
+      if (std::min({px.r, px.g, px.b}) < 235) ++dark;
+    }
+  EXPECT_EQ(dark, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SheetMargin, ::testing::Values("typ0", "typ1", "typ2", "typ3"));
 
 // ------------------------------------------------------------------ dominant tones
 
