@@ -6,3 +6,21 @@ add_executable(vorlix desktop_main.cpp desktop_options.cpp desktop_keys.cpp desk
 target_compile_definitions(vorlix PRIVATE VORLIX_VERSION="${PROJECT_VERSION}")
 target_link_libraries(vorlix PRIVATE vorlix_core SDL2::SDL2 X11::X11)
 set_target_properties(vorlix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# Installation. Debian puts games in games/ rather than bin/, hence the separate directory.
+include(GNUInstallDirs)
+set(VORLIX_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Directory of the game under the prefix (Debian: games)")
+# One reverse-DNS id names the desktop entry, the icons and the AppStream file alike.
+set(VORLIX_APP_ID io.github.vorlix.Vorlix)
+set(VORLIX_ICON_SIZES 16 32 48 64 128 256)
+install(TARGETS vorlix RUNTIME DESTINATION ${VORLIX_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/${VORLIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/${VORLIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/data/vorlix.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(size ${VORLIX_ICON_SIZES})
+  install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/vorlix-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${VORLIX_APP_ID}.png)
+endforeach()
+# For the installation test, which lives in another directory scope.
+string(REPLACE ";" "," icon_sizes "${VORLIX_ICON_SIZES}")
+set_target_properties(vorlix PROPERTIES VORLIX_APP_ID ${VORLIX_APP_ID} VORLIX_ICON_SIZES ${icon_sizes})

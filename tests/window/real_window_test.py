@@ -1,0 +1,132 @@
+"""The desktop program in a real X window: its frame and hints, and that what the window shows is,
+pixel for pixel, the frame the headless runner composes for the same moment of the game."""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+from xsession import PATIENCE, Failure, XSession, check, differences, read_bmp24, wait_exit, write_png
+
+CAPTION = 'vorlix Ver.0.99'
+CLIENT = (559, 359)
+# Inside the two wells the board is drawn from the clock's seed and keeps scrolling; everything
+# else on the play screen follows from the options alone.
+WELLS = ((40, 41, 240, 319), (320, 41, 520, 319))
+
+# Each key is held for many menu ticks (one every 100 ms) and the values it moves stop at their
+# limits, so the screen after it does not depend on how many ticks a hold lasted.
+HOLD = 1.5
+SETTINGS = [('Right', 'Right'),   # game mode up to its last value
+            ('Down', 'Down'),     # cursor down to the last line, Speed
+            ('Right', 'Right')]   # speed up to 9
+
+
+def runner_frames(script_binary, work):
+    """Frames of the headless runner: name -> picture."""
+    lines = ['wait 100', 'frame first.bmp']
+    for name, _ in SETTINGS:
+        lines += [f'down {name}', 'wait 1500', f'up {name}']
+    lines += ['wait 500', 'frame settings.bmp',
+              'down Space', 'wait 500', 'up Space', 'wait 500', 'frame play.bmp',
+              'down Escape', 'wait 500', 'up Escape', 'wait 500', 'frame back.bmp']
+    r = subprocess.run([script_binary], input='\n'.join(lines) + '\n', cwd=work, capture_output=True, text=True,
+                       timeout=PATIENCE)
+    check(r.returncode == 0, 'vorlix-script failed: ' + r.stderr)
+    return {n: read_bmp24(os.path.join(work, n + '.bmp')) for n in ('first', 'settings', 'play', 'back')}
+
+
+class Run:
+    def __init__(self, session, window, zoom, work):
+        self.session, self.window, self.zoom, self.work = session, window, zoom, work
+
+    def expect(self, name, frame, ignore=()):
+        """Captures the window until it shows `frame` (the program may still be drawing), or fails
+        with both pictures kept in the work folder."""
+        expected = frame.zoomed(self.zoom) if self.zoom > 1 else frame
+        ignore = [tuple(v * self.zoom + (self.zoom - 1 if i >= 2 else 0) for i, v in enumerate(r)) for r in ignore]
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            seen = self.session.capture(self.window)
+            diff = differences(seen, expected, ignore)
+            if not diff:
+                print(f'{name}: the window shows the runner\'s frame' + (' outside the wells' if ignore else ''))
+                return
+            if time.monotonic() > deadline:
+                write_png(seen, os.path.join(self.work, name + '-window.png'))
+                write_png(expected, os.path.join(self.work, name + '-expected.png'))
+                raise Failure(f'{name}: {len(diff)} pixels differ from the runner\'s frame, first {diff[:3]}; '
+                              f'pictures in {self.work}')
+            time.sleep(0.1)
+
+
+def check_window(session, window, zoom):
+    x, y, width, height = session.geometry(window)
+    size = (CLIENT[0] * zoom, CLIENT[1] * zoom)
+    check((width, height) == size, f'client area {width} x {height}, expected {size[0]} x {size[1]}')
+    centre = ((session.screen[0] - size[0]) // 2, (session.screen[1] - size[1]) // 2)
+    check((x, y) == centre, f'window at {x}, {y}, expected centred at {centre}')
+    props = session.properties(window)
+    fixed = (f'program specified minimum size: {size[0]} by {size[1]}',
+             f'program specified maximum size: {size[0]} by {size[1]}')
+    for line in fixed:
+        check(line in props, f'size hints lack "{line}":\n{props}')
+    state = next((l for l in props.splitlines() if l.startswith('_NET_WM_STATE(ATOM)')), '')
+    check('_NET_WM_STATE_SKIP_TASKBAR' in state, f'no skip-taskbar request: {state!r}')
+    motif = next((l for l in props.splitlines() if l.startswith('_MOTIF_WM_HINTS')), '')
+    check(motif, 'no _MOTIF_WM_HINTS')
+    flags, functions, decorations = (int(v, 16) for v in motif.split('=')[1].split(',')[:3])
+    check(flags & 1 and flags & 2, f'Motif hints do not set functions and decorations: {motif}')
+    minimise, maximise, close = 8, 16, 32
+    check(functions & close and not functions & (minimise | maximise), f'Motif functions {functions:#x}')
+    check(not decorations & (32 | 64), f'Motif decorations {decorations:#x} include minimise or maximise')
+    check('Icon (32 x 32)' in props, 'no 32 x 32 window icon')
+    print(f'window: {width} x {height} at {x}, {y}, fixed size, skips the task bar, close box only, icon')
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--vorlix', required=True)
+    ap.add_argument('--script', required=True)
+    ap.add_argument('--work', required=True)
+    ap.add_argument('--zoom', type=int, default=1)
+    ap.add_argument('--keys', action='store_true', help='also drive the menu and a game with real keys')
+    a = ap.parse_args()
+    os.makedirs(a.work, exist_ok=True)
+    screen = (max(1280, CLIENT[0] * a.zoom + 100), max(1024, CLIENT[1] * a.zoom + 100))
+    argv = [a.vorlix] + (['--zoom', str(a.zoom)] if a.zoom != 1 else [])
+    try:
+        frames = runner_frames(a.script, a.work)
+        # Each step must change the screen, or a window that ignored the keys would pass.
+        check(frames['settings'].pixels != frames['first'].pixels, 'the held keys change nothing on the menu')
+        check(differences(frames['play'], frames['settings'], WELLS), 'Space does not leave the menu')
+        with XSession(*screen) as session, open(os.path.join(a.work, 'stderr.txt'), 'w+') as err:
+            game = session.start(argv, subprocess.DEVNULL, err)
+            window = session.find_window(CAPTION)
+            check_window(session, window, a.zoom)
+            run = Run(session, window, a.zoom, a.work)
+            run.expect('first', frames['first'])
+            if a.keys:
+                session.focus(window)
+                for _, key in SETTINGS:
+                    session.hold(key, HOLD)
+                run.expect('settings', frames['settings'])
+                session.hold('space', 0.5)
+                run.expect('play', frames['play'], ignore=WELLS)
+                session.hold('Escape', 0.5)
+                run.expect('back', frames['back'])
+            session.close(window)
+            status = wait_exit(game)
+            err.seek(0)
+            complaint = err.read()
+            check(status == 0, f'closing the window ended the program with status {status}: {complaint}')
+            check(complaint == '', f'the program wrote to stderr: {complaint}')
+            print('closed: status 0')
+    except Failure as f:
+        print('FAIL:', f, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,254 @@
+"""Support for the desktop program's tests: a private Xvfb server, the X tools that inspect and
+drive a window, and the picture formats involved (XWD captures, the runner's BMP frames, PNG
+copies kept for a reader when a comparison fails)."""
+import array
+import ctypes
+import ctypes.util
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+# Every wait is bounded; a bound is only ever a reason to give up, never a measurement.
+PATIENCE = 30.0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures: row-major lists of 0xRRGGBB values.
+
+class Picture:
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    def at(self, x, y):
+        return self.pixels[y * self.width + x]
+
+    def zoomed(self, n):
+        rows = []
+        for y in range(self.height):
+            row = self.pixels[y * self.width:(y + 1) * self.width]
+            wide = [p for p in row for _ in range(n)]
+            rows.extend(wide * n)
+        return Picture(self.width * n, self.height * n, rows)
+
+
+def read_bmp24(path):
+    data = open(path, 'rb').read()
+    check(data[:2] == b'BM', f'{path}: not a BMP file')
+    offset = struct.unpack_from('<I', data, 10)[0]
+    width, height = struct.unpack_from('<ii', data, 18)
+    bits = struct.unpack_from('<H', data, 28)[0]
+    check(bits == 24, f'{path}: {bits} bits per pixel, expected 24')
+    stride = (width * 3 + 3) & ~3
+    pixels = []
+    for y in range(abs(height)):
+        stored = abs(height) - 1 - y if height > 0 else y
+        row = data[offset + stored * stride:offset + stored * stride + width * 3]
+        pixels.extend(row[i + 2] << 16 | row[i + 1] << 8 | row[i] for i in range(0, width * 3, 3))
+    return Picture(width, abs(height), pixels)
+
+
+def read_xwd(data):
+    """A ZPixmap XWD dump of a TrueColor window at 24 or 32 bits per pixel."""
+    fields = struct.unpack_from('>25I', data, 0)
+    header_size, _, pixmap_format, _, width, height = fields[:6]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    masks = fields[14:17]
+    colours = fields[19]
+    check(pixmap_format == 2, 'capture is not a ZPixmap')
+    check(bits_per_pixel in (24, 32), f'capture has {bits_per_pixel} bits per pixel')
+    step = bits_per_pixel // 8
+    order = 'little' if byte_order == 0 else 'big'
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    start = header_size + colours * 12
+    pixels = []
+    if step == 4 and order == sys.byteorder and masks == (0xFF0000, 0xFF00, 0xFF):
+        # The usual depth-24 layout: the words are already 0x..RRGGBB.
+        for y in range(height):
+            row = array.array('I', data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4])
+            pixels.extend(v & 0xFFFFFF for v in row)
+        return Picture(width, height, pixels)
+    for y in range(height):
+        row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
+        for x in range(0, width * step, step):
+            v = int.from_bytes(row[x:x + step], order)
+            r, g, b = ((v & m) >> s for m, s in zip(masks, shifts))
+            pixels.append(r << 16 | g << 8 | b)
+    return Picture(width, height, pixels)
+
+
+def write_png(picture, path):
+    raw = bytearray()
+    for y in range(picture.height):
+        raw.append(0)
+        for p in picture.pixels[y * picture.width:(y + 1) * picture.width]:
+            raw += bytes((p >> 16 & 255, p >> 8 & 255, p & 255))
+
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n')
+        f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', picture.width, picture.height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b'IDAT', zlib.compress(bytes(raw))))
+        f.write(chunk(b'IEND', b''))
+
+
+def differences(seen, expected, ignore=()):
+    """Pixels that differ, outside the rectangles (x0, y0, x1, y1) of `ignore`, as (x, y, seen, expected)."""
+    if (seen.width, seen.height) != (expected.width, expected.height):
+        return [(-1, -1, (seen.width, seen.height), (expected.width, expected.height))]
+    if seen.pixels == expected.pixels:
+        return []
+    out = []
+    for y in range(seen.height):
+        for x in range(seen.width):
+            if any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in ignore):
+                continue
+            a, b = seen.at(x, y), expected.at(x, y)
+            if a != b:
+                out.append((x, y, a, b))
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# A private X server and the processes on it.
+
+class XSession:
+    """Xvfb on a display number it picks itself, and every process started on it; all of them
+    are stopped on leaving the `with` block."""
+
+    def __init__(self, width=1280, height=1024):
+        self.screen = (width, height)
+        self.processes = []
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', f'{self.screen[0]}x{self.screen[1]}x24',
+             '-nolisten', 'tcp', '-noreset'],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(server)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        check(number.isdigit(), 'Xvfb did not report a display number')
+        self.display = ':' + number
+        return self
+
+    def __exit__(self, *exc):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        return False
+
+    def env(self):
+        e = dict(os.environ)
+        e.pop('WAYLAND_DISPLAY', None)
+        e.pop('SDL_VIDEODRIVER', None)
+        e['DISPLAY'] = self.display
+        return e
+
+    def start(self, argv, stdout, stderr):
+        p = subprocess.Popen(argv, env=self.env(), stdout=stdout, stderr=stderr)
+        self.processes.append(p)
+        return p
+
+    def run(self, *argv):
+        r = subprocess.run(argv, env=self.env(), capture_output=True, text=True, timeout=PATIENCE)
+        check(r.returncode == 0, f'{argv[0]} failed: {r.stderr.strip()}')
+        return r.stdout
+
+    def find_window(self, caption):
+        pattern = '^' + re.escape(caption) + '$'
+        out = self.run('xdotool', 'search', '--sync', '--onlyvisible', '--name', pattern)
+        ids = out.split()
+        check(len(ids) == 1, f'expected one window named "{caption}", found {ids}')
+        return int(ids[0])
+
+    def geometry(self, window):
+        info = self.run('xwininfo', '-id', str(window))
+        value = lambda name: int(re.search(name + r':\s+(-?\d+)', info).group(1))
+        return value('Absolute upper-left X'), value('Absolute upper-left Y'), value('Width'), value('Height')
+
+    def properties(self, window):
+        return self.run('xprop', '-id', str(window))
+
+    def capture(self, window):
+        r = subprocess.run(['xwd', '-silent', '-id', str(window)], env=self.env(), capture_output=True,
+                           timeout=PATIENCE)
+        check(r.returncode == 0, 'xwd failed: ' + r.stderr.decode(errors='replace').strip())
+        return read_xwd(r.stdout)
+
+    def focus(self, window):
+        self.run('xdotool', 'windowfocus', '--sync', str(window))
+
+    def hold(self, key, seconds):
+        """Presses a key through the XTEST extension, as a keyboard would, and releases it later."""
+        self.run('xdotool', 'keydown', key)
+        time.sleep(seconds)
+        self.run('xdotool', 'keyup', key)
+
+    def close(self, window):
+        """What the close box of a window manager does: WM_DELETE_WINDOW through WM_PROTOCOLS."""
+        send_delete_window(self.display, window)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [('xclient', _ClientMessage), ('pad', ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    x = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(display_name.encode())
+    check(display, f'cannot open {display_name}')
+    try:
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x.XInternAtom(display, b'WM_PROTOCOLS', 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x.XInternAtom(display, b'WM_DELETE_WINDOW', 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x.XFlush(display)
+    finally:
+        x.XCloseDisplay(display)
+
+
+def wait_exit(process):
+    try:
+        return process.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        raise Failure('the program did not end')
