@@ -15,25 +15,25 @@ TextRenderer::TextRenderer(std::span<const uint8_t> regular, std::span<const uin
 }
 
 TextRenderer::~TextRenderer() {
-  for (auto& [spec, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
+  for (auto& [key, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
   TTF_Quit();
 }
 
-void* TextRenderer::OpenFont(FontSpec spec) {
-  auto found = fonts_.find(spec);
+void* TextRenderer::OpenFont(FontSpec wanted) {
+  auto found = fonts_.find(wanted);
   if (found != fonts_.end()) return found->second;
-  const auto bytes = spec.bold ? bold_ : regular_;
+  const auto bytes = wanted.bold ? bold_ : regular_;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, spec.pixels) : nullptr;
+  TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, wanted.pixels) : nullptr;
   if (!font) throw std::runtime_error(std::string("cannot open the embedded font: ") + TTF_GetError());
-  fonts_[spec] = font;
+  fonts_[wanted] = font;
   return font;
 }
 
-TextMask TextRenderer::Render(FontSpec spec, const std::string& text, bool antialiased) {
+TextMask TextRenderer::Render(FontSpec wanted, const std::string& text, bool antialiased) {
   TextMask mask;
   if (text.empty()) return mask;
-  auto* font = static_cast<TTF_Font*>(OpenFont(spec));
+  auto* font = static_cast<TTF_Font*>(OpenFont(wanted));
   const SDL_Color white{255, 255, 255, 255};
   SDL_Surface* rendered = antialiased ? TTF_RenderUTF8_Blended(font, text.c_str(), white)
                                       : TTF_RenderUTF8_Solid(font, text.c_str(), white);
