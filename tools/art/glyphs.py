@@ -60,20 +60,23 @@ def _barbed_arrow(d):
 def _ring_bar_diamond(d):
     d.ellipse((C - 44, C - 44, C + 44, C + 44), fill=255)
     d.ellipse((C - 31, C - 31, C + 31, C + 31), fill=0)
-    d.rectangle((C - 62, C - 6, C + 62, C + 6), fill=255)
-    d.polygon([(C, C - 20), (C + 16, C), (C, C + 20), (C - 16, C)], fill=255)
+    d.rectangle((C - 62, C - 5, C + 62, C + 5), fill=255)
+    # the diamond stands free of the bar, with a narrow gap round it
+    d.polygon([(C, C - 26), (C + 22, C), (C, C + 26), (C - 22, C)], fill=0)
+    d.polygon([(C, C - 19), (C + 15, C), (C, C + 19), (C - 15, C)], fill=255)
     d.polygon([(C - 62, C - 12), (C - 54, C), (C - 62, C + 12), (C - 68, C)], fill=255)
     d.polygon([(C + 62, C - 12), (C + 54, C), (C + 62, C + 12), (C + 68, C)], fill=255)
 
 
 def _horned_v(d):
-    left = bezier((C - 2, C + 46), (C - 22, C + 2), (C - 34, C - 30), 14)
-    left += bezier((C - 34, C - 30), (C - 44, C - 52), (C - 24, C - 64), 8)[1:]
-    d.polygon(stroke_poly(left, 20, 3), fill=255)
+    # each arm runs up from the point of the V and curls outward into a horn
+    left = bezier((C - 2, C + 50), (C - 16, C + 14), (C - 26, C - 20), 14)
+    left += bezier((C - 26, C - 20), (C - 32, C - 48), (C - 58, C - 52), 10)[1:]
+    d.polygon(stroke_poly(left, 22, 3), fill=255)
     right = [(2 * C - x, y) for x, y in left]
-    d.polygon(stroke_poly(right, 20, 3), fill=255)
-    d.ellipse((C - 11, C + 34, C + 11, C + 56), fill=255)
-    d.polygon(stroke_poly([(C, C - 14), (C, C + 12)], 10, 10), fill=255)
+    d.polygon(stroke_poly(right, 22, 3), fill=255)
+    d.ellipse((C - 12, C + 38, C + 12, C + 60), fill=255)
+    d.polygon(stroke_poly([(C, C - 34), (C, C - 6)], 10, 7), fill=255)
 
 
 def _claws(d):
@@ -84,22 +87,18 @@ def _claws(d):
 
 
 def _skull(d):
-    # cranium, facing left
-    d.ellipse((C - 40, C - 58, C + 52, C + 22), fill=255)
-    # face and upper jaw
-    d.polygon([(C - 40, C - 20), (C - 54, C + 10), (C - 46, C + 16), (C - 44, C + 28),
-               (C + 10, C + 30), (C + 24, C + 10)], fill=255)
-    # lower jaw
-    d.polygon([(C - 40, C + 36), (C - 38, C + 52), (C + 6, C + 54), (C + 18, C + 22),
-               (C + 4, C + 30), (C - 34, C + 34)], fill=255)
-    # eye socket, nose hole, cheek notch, teeth gaps
-    d.ellipse((C - 36, C - 24, C - 8, C + 2), fill=0)
-    d.polygon([(C - 48, C + 6), (C - 40, C - 2), (C - 36, C + 14)], fill=0)
-    d.polygon([(C + 8, C + 4), (C + 30, C + 2), (C + 20, C + 20)], fill=0)
-    d.rectangle((C - 44, C + 28, C + 12, C + 33), fill=0)
-    for x in (C - 34, C - 22, C - 10):
-        d.rectangle((x, C + 22, x + 3, C + 40), fill=0)
-    d.ellipse((C + 22, C - 10, C + 32, C), fill=0)  # ear hole
+    # a skull seen from the side, facing left
+    d.ellipse((C - 42, C - 58, C + 58, C + 22), fill=255)          # cranium, long to the back
+    d.polygon([(C - 40, C - 26), (C - 56, C + 4), (C - 50, C + 10), (C - 54, C + 16),
+               (C - 46, C + 30), (C + 4, C + 30), (C + 30, C + 8)], fill=255)   # face
+    d.polygon([(C - 44, C + 36), (C - 42, C + 52), (C - 4, C + 56), (C + 14, C + 50),
+               (C + 22, C + 20), (C + 8, C + 30), (C - 38, C + 34)], fill=255)  # lower jaw
+    d.ellipse((C - 40, C - 24, C - 12, C + 2), fill=0)              # eye socket, at the front
+    d.polygon([(C - 56, C + 6), (C - 44, C + 2), (C - 44, C + 14)], fill=0)    # nose hole
+    d.polygon([(C - 6, C + 8), (C + 26, C + 4), (C + 8, C + 22)], fill=0)      # cheek hollow
+    d.rectangle((C - 48, C + 29, C + 6, C + 34), fill=0)            # the bite
+    for x in (C - 40, C - 28, C - 16):                              # teeth
+        d.rectangle((x, C + 22, x + 3, C + 42), fill=0)
 
 
 _DRAW = [_flared_cross, _disc_in_crescent, _swept_x, _barbed_arrow,

@@ -69,7 +69,7 @@ def eye(ground, iris_col, gaze, key, rim=None):
     rng = rng_for('eye', key)
     mask = circle(C, C, R)
     white = (246, 244, 240)
-    img = sphere(ground, mask, white, (214, 206, 204), rim_dark=0.74, spec=0)
+    img = sphere(ground, mask, white, (218, 216, 222), rim_dark=0.74, spec=0)
     # bloodshot: red veins creeping in from the rim
     veins = Image.new('L', (T, T), 0)
     vd = ImageDraw.Draw(veins)
@@ -89,8 +89,8 @@ def eye(ground, iris_col, gaze, key, rim=None):
             x, y = nx, ny
             w *= 0.8
     rim_red = ImageChops.invert(glow((T, T), C, C, 1.05 * R, power=0.6))
-    veins = ImageChops.lighter(masked(veins, mask), masked(rim_red.point(lambda v: v * 0.22), mask))
-    img = paint(img, veins.filter(ImageFilter.GaussianBlur(0.6 * S)), (196, 24, 34), 0.95)
+    veins = ImageChops.lighter(masked(veins, mask), masked(rim_red.point(lambda v: v * 0.12), mask))
+    img = paint(img, veins.filter(ImageFilter.GaussianBlur(0.35 * S)), (200, 20, 30), 0.9)
     # iris, foreshortened when it looks aside
     gx, gy = gaze
     ix, iy = C + gx * R, C + gy * R
@@ -134,7 +134,7 @@ def crumpled_rock(key):
     """Dark grey rock broken into lit facets."""
     rng = rng_for('rock', key)
     pts = [(rng.uniform(-10, T + 10), rng.uniform(-10, T + 10)) for _ in range(30)]
-    shades = [rng.uniform(0.55, 1.35) for _ in pts]
+    shades = [rng.uniform(0.45, 1.6) for _ in pts]
     img = Image.new('RGB', (T, T))
     px = img.load()
     base = (62, 62, 66)
@@ -149,7 +149,7 @@ def crumpled_rock(key):
                     second = dd
             f = shades[bi]
             if math.sqrt(second) - math.sqrt(best) < 2.5:
-                f *= 0.5 if (x + y) % 2 else 0.6
+                f = 0.32
             px[x, y] = scale_col(base, f)
     noise = speckled(rng, (128, 128, 128), (T, T), density=0.12)
     return ImageChops.multiply(img, noise.point(lambda v: min(255, v * 1.9)))

@@ -50,9 +50,15 @@ class Sprite:
     def detail(self, mask, colour, strength=1.0):
         self.img = paint(self.img, masked(mask, self.sil), colour, strength)
 
-    def on(self, base, dx=3 * u, dy=3 * u, blur=2 * u, opacity=0.55):
-        img = shadow_on(base, self.sil, int(dx), int(dy), blur, opacity, (90, 40, 0))
-        img.paste(self.img, (0, 0), self.sil)
+    def on(self, base, dx=2.5 * u, dy=2.5 * u, blur=1.6 * u, opacity=0.6, fit=0.88):
+        # shrink a little about the centre, leaving room for the shadow
+        n = int(T * fit)
+        off = (T - n) // 2 - int(u)
+        pic, sil = Image.new('RGB', (T, T)), Image.new('L', (T, T), 0)
+        pic.paste(self.img.resize((n, n), Image.LANCZOS), (off, off))
+        sil.paste(self.sil.resize((n, n), Image.LANCZOS), (off, off))
+        img = shadow_on(base, sil, int(dx), int(dy), blur, opacity, (90, 40, 0))
+        img.paste(pic, (0, 0), sil)
         return img
 
 
@@ -127,10 +133,10 @@ def log(s):
     s.part(end, (214, 170, 110), light=1.0)
     rings = Image.new('L', (T, T), 0)
     rd = ImageDraw.Draw(rings)
-    for r in (2, 4, 6):
+    for r in (2.2, 4.4, 6.6):
         rd.ellipse((C - 14 * u - r * 0.75 * u, C + u - r * u, C - 14 * u + r * 0.75 * u, C + u + r * u),
-                   outline=255, width=int(0.6 * u))
-    s.detail(rings, (150, 100, 50), 0.8)
+                   outline=255, width=int(0.8 * u))
+    s.detail(rings, (120, 70, 30), 1.0)
     s.part(M(poly([(C + 2 * u, C - 7 * u), (C + 6 * u, C - 12 * u), (C + 8 * u, C - 11 * u),
                    (C + 6 * u, C - 6 * u)])), (100, 62, 30))
 
@@ -245,7 +251,7 @@ def bat_eye(s):
 
 
 def worm(s):
-    path = [(C - 14 * u + t * 2.6 * u, C + 10 * u - 7 * u * math.sin(t * 0.55)) for t in range(11)]
+    path = [(C - 15 * u + t * 2.4 * u, C + 7 * u - 7 * u * math.sin(t * 0.55)) for t in range(11)]
     for i, (x, y) in enumerate(path):
         r = (3.6 + 0.25 * i) * u
         s.part(M(ell(x, y, r, r)), (236, 110, 30), light=1.5, line=0.9)
@@ -317,23 +323,31 @@ def spider(s):
 
 
 def lizard(s):
-    green = (80, 176, 60)
-    tail = bezier((C + 6 * u, C + 8 * u), (C + 18 * u, C + 16 * u), (C + 16 * u, C + 2 * u), 14)
-    s.part(M(poly(stroke_poly(tail, 6 * u, 0.8 * u))), green)
-    for (x0, y0, x1, y1) in ((C - 6 * u, C + 6 * u, C - 11 * u, C + 14 * u), (C + 5 * u, C + 8 * u, C + 3 * u, C + 16 * u),
-                             (C - 4 * u, C - 2 * u, C - 12 * u, C - 6 * u), (C + 6 * u, C, C + 12 * u, C - 5 * u)):
-        s.part(M(lines([[(x0, y0), (x1, y1)]], 2.4 * u)), green)
-    body = M(poly(rotate_points([(C - 11 * u, C), (C - 4 * u, C - 6 * u), (C + 9 * u, C + 2 * u),
-                                 (C + 8 * u, C + 9 * u), (C - 6 * u, C + 8 * u)], 0, C, C)))
-    s.part(body, green, gloss=0.5, texture=0.2)
-    head = M(lambda d: d.ellipse((C - 19 * u, C - 14 * u, C - 5 * u, C - 3 * u), fill=255))
+    """A lizard seen from above, head up, tail curling away to the right."""
+    green = (76, 178, 58)
+    spine = bezier((C - 2 * u, C - 13 * u), (C - 4 * u, C - 2 * u), (C + 1 * u, C + 6 * u), 12)
+    tail = bezier((C + 1 * u, C + 6 * u), (C + 6 * u, C + 18 * u), (C + 17 * u, C + 12 * u), 14)
+    legs = []
+    for (x0, y0, sgn) in ((C - 3 * u, C - 8 * u, -1), (C - 3 * u, C - 8 * u, 1),
+                          (C, C + 3 * u, -1), (C, C + 3 * u, 1)):
+        kx, ky = x0 + sgn * 7 * u, y0 - 2 * u if y0 < C else y0 + 1 * u
+        fx, fy = kx + sgn * 2 * u, ky + (-5 * u if y0 < C else 5 * u)
+        legs.append([(x0, y0), (kx, ky), (fx, fy)])
+        for a in (-0.6, 0, 0.6):        # toes
+            legs.append([(fx, fy), (fx + sgn * 2 * u * math.cos(a) , fy + 2 * u * math.sin(a) * (-1 if y0 < C else 1)
+                                    + (-1.2 * u if y0 < C else 1.2 * u))])
+    s.part(M(lines(legs, 1.8 * u)), green, line=0.8)
+    s.part(M(poly(stroke_poly(tail, 6 * u, 0.8 * u))), green, texture=0.2)
+    s.part(M(poly(stroke_poly(spine, 8 * u, 10 * u))), green, gloss=0.4, texture=0.2)
+    head = M(lambda d: d.ellipse((C - 8 * u, C - 20 * u, C + 4 * u, C - 8 * u), fill=255))
     s.part(head, green, gloss=0.6)
-    s.detail(M(ell(C - 10 * u, C - 10 * u, 2.2 * u, 2.2 * u)), (250, 230, 60))
-    s.detail(M(ell(C - 10 * u, C - 10 * u, 0.7 * u, 1.8 * u)), (0, 0, 0))
-    s.detail(M(lines([[(C - 19 * u, C - 7 * u), (C - 12 * u, C - 6 * u)]], 0.6 * u)), (20, 60, 10))
-    spots = M(lambda d: [d.ellipse((x - 1.2 * u, y - 1.2 * u, x + 1.2 * u, y + 1.2 * u), fill=255)
-                         for x, y in ((C - 4 * u, C), (C + 2 * u, C + 2 * u), (C, C - 3 * u), (C + 6 * u, C + 4 * u))])
-    s.detail(spots, (30, 90, 20), 0.7)
+    for x in (C - 6 * u, C + 2 * u):
+        s.detail(M(ell(x, C - 15 * u, 1.8 * u, 1.8 * u)), (250, 230, 60))
+        s.detail(M(ell(x, C - 15 * u, 0.6 * u, 1.4 * u)), (0, 0, 0))
+    spots = M(lambda d: [d.ellipse((x - 1.1 * u, y - 1.1 * u, x + 1.1 * u, y + 1.1 * u), fill=255)
+                         for x, y in ((C - 3 * u, C - 6 * u), (C - 2 * u, C - 1 * u), (C - 4 * u, C + 3 * u),
+                                      (C + 4 * u, C + 12 * u), (C + 9 * u, C + 14 * u))])
+    s.detail(spots, (24, 90, 20), 0.8)
 
 
 def wraith(s):
@@ -355,35 +369,42 @@ CREATURES = [slime, bat_eye, worm, golem, skeleton, spider, lizard, wraith]
 
 # ------------------------------------------------------------- fire, pits, planks
 
+def teardrop(d, cx, by, r, h, lean):
+    """An upward flame tongue: round at the bottom (at by), pointed at the top."""
+    right, left = [], []
+    n = 24
+    for i in range(n + 1):
+        yy = by - 2 * r * i / n                 # the round bottom, up to its widest
+        k = i / n
+        w = r * math.sqrt(max(0.0, 1 - (1 - 2 * min(k, 0.5)) ** 2)) if k < 0.5 else r
+        right.append((cx + w, yy))
+        left.append((cx - w, yy))
+    right = right[: n // 2 + 1]
+    left = left[: n // 2 + 1]
+    top = by - r
+    for i in range(1, n + 1):
+        q = i / n
+        y = top - (h - r) * q
+        w = r * (1 - q) ** 1.5
+        x = cx + lean * q * q
+        right.append((x + w, y))
+        left.append((x - w, y))
+    d.polygon(right + left[::-1], fill=255)
+
+
 def flame(base, stops):
-    rng = rng_for('flame', stops[1][1])
     img = base.copy()
-    glow_m = glow((T, T), C, C + 6 * u, 17 * u, 18 * u, power=1.5, peak=170)
-    img = paint(img, glow_m, stops[1][1], 0.5)
-    layers = [(1.0, stops[0][1]), (0.72, stops[1][1]), (0.45, stops[2][1]), (0.22, stops[3][1])]
-    for scale, col in layers:
-        pts = []
-        n = 24
-        for i in range(n + 1):          # right side from the base up to the tip
-            t = i / n
-            w = 15 * u * scale * math.sin(math.pi * (1 - t) ** 0.85) ** 0.9 * (1 - 0.3 * t)
-            y = C + 17 * u - t * 34 * u * (0.55 + 0.45 * scale)
-            x = C + w + math.sin(t * 7 + 1) * 2.2 * u * t
-            pts.append((x, y))
-        for i in range(n, -1, -1):
-            t = i / n
-            w = 15 * u * scale * math.sin(math.pi * (1 - t) ** 0.85) ** 0.9 * (1 - 0.3 * t)
-            y = C + 17 * u - t * 34 * u * (0.55 + 0.45 * scale) + (3 * u * t * scale if i % 6 == 3 else 0)
-            x = C - w + math.sin(t * 7 + 1) * 2.2 * u * t
-            pts.append((x, y))
-        m = M(poly(pts)).filter(ImageFilter.GaussianBlur(0.6 * u))
-        img.paste(col, (0, 0), m)
-    # side tongues
-    for sgn, h in ((-1, 16), (1, 12)):
-        tongue = bezier((C + sgn * 7 * u, C + 12 * u), (C + sgn * 13 * u, C), (C + sgn * 9 * u, C - h * u), 10)
-        m = M(poly(stroke_poly(tongue, 6 * u, 0.5 * u))).filter(ImageFilter.GaussianBlur(0.6 * u))
-        img = paint(img, m, stops[1][1], 0.9)
-    del rng
+    img = paint(img, glow((T, T), C, C + 4 * u, 18 * u, 19 * u, power=1.6, peak=200),
+                stops[1][1], 0.55)
+    tongues = [(0, 11, 35, 3), (-7, 6.5, 24, -5), (7.5, 7, 27, 5), (-2, 5, 17, -7), (3, 4.5, 30, 8)]
+    by = C + 18 * u
+    for scale, col in ((1.0, stops[0][1]), (0.74, stops[1][1]), (0.5, stops[2][1]),
+                       (0.28, stops[3][1])):
+        m, d = new_mask()
+        for dx, r, h, lean in tongues:
+            teardrop(d, C + dx * u * scale, by, r * u * scale, h * u * (0.45 + 0.55 * scale),
+                     lean * u * scale)
+        img.paste(col, (0, 0), m.filter(ImageFilter.GaussianBlur(0.5 * u)))
     return img
 
 

@@ -51,28 +51,57 @@ def glossy_glyph(ground, mask, top, bottom):
     return img
 
 
-def golden_figure(d_mask, hair_mask, x, y, h, sign=1):
-    """A standing figure with long hair and outstretched arms, height h."""
-    hd = d_mask
-    r = h * 0.11
-    hx, hy = x, y + r * 1.1
-    # long dark hair behind the head and down the back
-    hair_mask.polygon([(hx - r * 1.25, hy - r * 0.4), (hx - r * 0.6, hy - r * 1.3), (hx + r * 0.7, hy - r * 1.3),
-                       (hx + r * 1.3, hy - r * 0.3), (hx + r * 1.5, hy + h * 0.38), (hx + r * 0.5, hy + h * 0.3),
-                       (hx - r * 0.5, hy + h * 0.3), (hx - r * 1.5, hy + h * 0.38)], fill=255)
-    hd.ellipse((hx - r, hy - r, hx + r, hy + r), fill=255)
-    hd.rectangle((hx - r * 0.35, hy + r * 0.8, hx + r * 0.35, hy + r * 1.6), fill=255)
-    # arms wide
-    arm_y = hy + r * 1.9
+def hair_shape(hx, hy, r, length, sway):
+    """Long hair round a head at (hx, hy): over the crown, falling past the shoulders."""
+    pts = bezier((hx - r * 1.5, hy + length), (hx - r * 1.9, hy), (hx - r * 0.9, hy - r * 1.05), 10)
+    pts += bezier((hx - r * 0.9, hy - r * 1.05), (hx, hy - r * 1.6), (hx + r * 1.0, hy - r * 0.95), 10)[1:]
+    pts += bezier((hx + r * 1.0, hy - r * 0.95), (hx + r * 1.9 + sway * 0.3, hy + length * 0.4),
+                  (hx + r * 1.6 + sway, hy + length), 10)[1:]
+    pts += bezier((hx + r * 1.6 + sway, hy + length), (hx + r * 0.6, hy + length * 0.7),
+                  (hx, hy + r * 1.2), 8)[1:]
+    pts += bezier((hx, hy + r * 1.2), (hx - r * 0.6, hy + length * 0.7), (hx - r * 1.5, hy + length), 8)[1:]
+    return pts
+
+
+def golden_figure(gd, hd, x, y, h):
+    """A standing figure with long dark hair and arms stretched wide, height h."""
+    r = h * 0.105
+    hx, hy = x, y + r * 1.3
+    hd.polygon(hair_shape(hx, hy, r, h * 0.42, r * 0.8), fill=255)
+    gd.ellipse((hx - r, hy - r * 1.1, hx + r, hy + r * 1.1), fill=255)
+    gd.rectangle((hx - r * 0.4, hy + r, hx + r * 0.4, hy + r * 1.8), fill=255)
+    arm_y = hy + r * 2.1
     for sgn in (-1, 1):
-        path = bezier((hx + sgn * r * 0.8, arm_y + r * 0.3), (hx + sgn * h * 0.35, arm_y - r * 0.4),
-                      (hx + sgn * h * 0.72, arm_y - r * 1.2), 12)
-        hd.polygon(stroke_poly(path, r * 1.1, r * 0.55), fill=255)
+        path = bezier((hx + sgn * r * 0.9, arm_y + r * 0.2), (hx + sgn * h * 0.34, arm_y - r * 0.5),
+                      (hx + sgn * h * 0.70, arm_y - r * 1.4), 12)
+        gd.polygon(stroke_poly(path, r * 1.1, r * 0.5), fill=255)
         ex, ey = path[-1]
-        hd.ellipse((ex - r * 0.42, ey - r * 0.42, ex + r * 0.42, ey + r * 0.42), fill=255)
-    # body in a long gown
-    hd.polygon([(hx - r * 1.0, arm_y - r * 0.2), (hx + r * 1.0, arm_y - r * 0.2), (hx + r * 1.5, y + h),
-                (hx - r * 1.5, y + h)], fill=255)
+        gd.ellipse((ex - r * 0.45, ey - r * 0.4, ex + r * 0.45, ey + r * 0.4), fill=255)
+    # a gown, narrow at the waist and flaring to the hem
+    waist = arm_y + r * 3.2
+    gown = [(hx - r * 1.2, arm_y - r * 0.3), (hx + r * 1.2, arm_y - r * 0.3), (hx + r * 0.75, waist)]
+    gown += bezier((hx + r * 0.75, waist), (hx + r * 1.4, y + h * 0.85), (hx + r * 2.6, y + h), 8)[1:]
+    gown += [(hx - r * 2.2, y + h)]
+    gown += bezier((hx - r * 2.2, y + h), (hx - r * 1.3, y + h * 0.85), (hx - r * 0.75, waist), 8)[1:]
+    gd.polygon(gown, fill=255)
+
+
+def reaching_figure(gd, hd, u_):
+    """At the right end: a second golden figure, head turned left, one arm
+    reaching out to the left with an open hand."""
+    hx, hy, r = 298 * u_, 11 * u_, 4.4 * u_
+    hd.polygon(hair_shape(hx, hy, r, 22 * u_, 6 * u_), fill=255)
+    gd.ellipse((hx - r, hy - r * 1.1, hx + r, hy + r * 1.1), fill=255)
+    gd.polygon([(hx - r * 1.1, hy + r * 0.2), (hx - r * 1.6, hy + r * 0.5), (hx - r * 1.0, hy + r * 0.8)],
+               fill=255)                                                       # nose, in profile
+    gd.polygon([(hx - r * 1.3, hy + r * 2.0), (hx + r * 1.6, hy + r * 1.8), (hx + r * 3.2, 40 * u_),
+                (hx - r * 2.0, 40 * u_)], fill=255)                            # shoulders and body
+    arm = bezier((hx - r * 0.8, hy + r * 2.4), (276 * u_, 26 * u_), (258 * u_, 20 * u_), 16)
+    gd.polygon(stroke_poly(arm, 4.2 * u_, 2.4 * u_), fill=255)
+    ex, ey = arm[-1]
+    gd.ellipse((ex - 2.4 * u_, ey - 2 * u_, ex + 2 * u_, ey + 2 * u_), fill=255)
+    for fx, fy in ((-5.5, -3.5), (-6.5, -1), (-6, 1.5), (-4.5, 3.5), (-1, -4.5)):
+        gd.line([(ex, ey), (ex + fx * u_, ey + fy * u_)], fill=255, width=int(1.2 * u_))
 
 
 def wide_picture(palette_stops, name, key):
@@ -96,15 +125,8 @@ def wide_picture(palette_stops, name, key):
     gold_m = Image.new('L', (W, H), 0)
     hair_m = Image.new('L', (W, H), 0)
     gd, hd = ImageDraw.Draw(gold_m), ImageDraw.Draw(hair_m)
-    golden_figure(gd, hd, 40 * u, 2 * u, 38 * u)
-    # more golden figure parts further right: a reaching arm and hand, a
-    # second head turned away, a ribbon of light
-    arm = bezier((322 * u, 30 * u), (290 * u, 18 * u), (262 * u, 20 * u), 16)
-    gd.polygon(stroke_poly(arm, 7 * u, 3.5 * u), fill=255)
-    for k, (fx, fy) in enumerate(((256 * u, 14 * u), (255 * u, 18 * u), (256 * u, 22 * u), (258 * u, 25 * u))):
-        gd.line([(262 * u, 20 * u), (fx, fy)], fill=255, width=int(1.4 * u))
-    gd.ellipse((292 * u, 2 * u, 304 * u, 15 * u), fill=255)
-    hd.polygon([(296 * u, 0), (310 * u, 2 * u), (314 * u, 26 * u), (303 * u, 20 * u), (300 * u, 9 * u)], fill=255)
+    golden_figure(gd, hd, 40 * u, 1 * u, 39 * u)
+    reaching_figure(gd, hd, u)
     ribbon = bezier((66 * u, 34 * u), (160 * u, 44 * u), (250 * u, 32 * u), 30)
     gd.polygon(stroke_poly(ribbon, 1.4 * u, 0.4 * u), fill=255)
     hair = ramp(vgrad, [(0, (56, 34, 20)), (1, (24, 14, 10))])
