@@ -22,9 +22,9 @@ Expectations about the frame (559 x 359, client coordinates):
 
     #> pixel(X, Y) == [r, g, b]
     #> count(X, Y, W, H, [r, g, b]) >= 3           (pixels of exactly that colour in the area)
-    #> frame-tile X Y == sheet typN code C [rows A B]
+    #> frame-tile X Y == sheet typN code C [rows A B] [cols A B]
          the 40 x 40 area at (X, Y) shows the tile of code C of sheet typN (only tile rows
-         A .. B-1 when `rows` is given); `!=` for "does not show"
+         A .. B-1, tile columns A .. B-1 when given); `!=` for "does not show"
     #> frame-half X Y == sheet typN code C      the 20 x 20 area shows the tile AND-shrunk
     #> cell-tile P C R == sheet typN code V     cell (C, R) of player P's well, placed by
          scrollPos and clipped to the part between the bars (y 41 .. 319)
@@ -285,7 +285,7 @@ class Checker:
     def check_frame_form(self, text):
         """Handles the frame expectations that are not Python; returns None when `text` is none
         of them, else a list of failure messages (empty when the expectation holds)."""
-        m = re.fullmatch(r"frame-(tile|half)\s+(\S+)\s+(\S+)\s+(==|!=)\s+sheet\s+(\w+)\s+code\s+(\S+)(?:\s+rows\s+(\S+)\s+(\S+))?", text)
+        m = re.fullmatch(r"frame-(tile|half)\s+(\S+)\s+(\S+)\s+(==|!=)\s+sheet\s+(\w+)\s+code\s+(\S+)(?:\s+rows\s+(\S+)\s+(\S+))?(?:\s+cols\s+(\S+)\s+(\S+))?", text)
         if m:
             kind, xs, ys, op, sheet, code = m.group(1, 2, 3, 4, 5, 6)
             x, y, code = self.value(xs), self.value(ys), self.value(code)
@@ -294,6 +294,10 @@ class Checker:
                 tile = shrink_half(tile)
             first = self.value(m.group(7)) if m.group(7) else 0
             last = self.value(m.group(8)) if m.group(8) else None
+            if m.group(9):
+                c0, c1 = self.value(m.group(9)), self.value(m.group(10))
+                tile = [row[3 * c0:3 * c1] for row in tile]
+                x += c0
             msg = self.compare_area(x, y, tile, "tile of code %d of %s at (%d, %d)" % (code, sheet, x, y), first, last)
             if op == "==":
                 return [msg] if msg else []
