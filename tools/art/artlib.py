@@ -222,14 +222,28 @@ def reduce(img):
 
 # ---------------------------------------------------------------- output
 
-def quantise(img):
-    """The picture as 256 palette indices plus its own 256-colour palette."""
+def quantise(img, accents=()):
+    """The picture as 256 palette indices plus its own 256-colour palette.
+
+    Median cut with a few k-means passes, no dithering: identical source tiles
+    come out as identical indices. Small but important details (`accents`:
+    colours covering few pixels, such as a glowing dot) are given weight by
+    quantising the picture together with a strip of those colours, then
+    mapping the picture alone to the palette found.
+    """
     img = img.convert('RGB')
-    # Median cut with a few k-means passes, no dithering: identical source
-    # tiles therefore come out as identical indices.
-    q = img.quantize(colors=256, method=Image.Quantize.MEDIANCUT, kmeans=3,
-                     dither=Image.Dither.NONE)
-    pal = q.getpalette()[:768]
+    sample = img
+    if accents:
+        block = max(8, int(math.sqrt(img.width * img.height * 0.01)))
+        sample = Image.new('RGB', (img.width, img.height + block), (0, 0, 0))
+        sample.paste(img, (0, 0))
+        for i, col in enumerate(accents):
+            sample.paste(col, (i * block, img.height, (i + 1) * block, img.height + block))
+        sample = sample.crop((0, 0, max(img.width, len(accents) * block), img.height + block))
+    pal_img = sample.quantize(colors=256, method=Image.Quantize.MEDIANCUT, kmeans=3,
+                              dither=Image.Dither.NONE)
+    q = img.quantize(palette=pal_img, dither=Image.Dither.NONE) if accents else pal_img
+    pal = pal_img.getpalette()[:768]
     pal += [0] * (768 - len(pal))
     return q, [tuple(pal[i:i + 3]) for i in range(0, 768, 3)]
 

@@ -19,7 +19,7 @@ ROBE = [
 ]
 
 # the dark opening of the hood
-FACE = (0.500, 0.175, 0.055, 0.065)   # centre x, centre y, radius x, radius y
+FACE = (0.500, 0.180, 0.042, 0.055)   # centre x, centre y, radius x, radius y
 
 
 def robe_points(x0, y0, w, h):

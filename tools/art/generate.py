@@ -47,7 +47,7 @@ def make(name, preview):
         pic.paste(drawn, (0, 0))
     else:
         pic = drawn
-    indices, palette = artlib.quantise(pic)
+    indices, palette = artlib.quantise(pic, getattr(__import__(module), 'ACCENTS', ()))
     artlib.write_bmp8(os.path.join(ASSETS, name + '.bmp'), indices, palette)
     if preview:
         shown = indices.convert('RGB')

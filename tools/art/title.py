@@ -3,13 +3,17 @@ glow, the name in widely spaced typewriter letters, the hooded figure with a
 white halo, two glowing dots and a line of small olive text."""
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from artlib import S, font, fractal_noise, glow, lit, paint, ramp, rng_for, tone
+from artlib import S, font, fractal_noise, glow, lit, masked, paint, ramp, rng_for, tone
 from figure import FACE, robe_points
 
 W, H = 340 * S, 360 * S
 GROUND = (73, 67, 53)
 LETTERS = (180, 254, 157)
 SMALL = (118, 116, 47)
+# colours of small details that the palette must keep
+ACCENTS = [(255, 170, 30), (255, 220, 120), (40, 120, 255), (150, 200, 255), LETTERS, SMALL,
+           (150, 112, 48), (190, 135, 40), (64, 92, 140), (50, 105, 200),
+           (255, 255, 250)]
 TAGLINE = 'slide the stones  \u00b7  free the light  \u00b7  version 0.99'
 
 
@@ -18,7 +22,7 @@ def draw():
     rng = rng_for('title')
     img = tone(GROUND, fractal_noise(rng, (W, H), (160, 60, 20, 6)), 0.07)
     # the faint large circular glow
-    img = paint(img, glow((W, H), 170 * u, 190 * u, 150 * u, power=1.6), (112, 104, 84), 0.55)
+    img = paint(img, glow((W, H), 170 * u, 190 * u, 150 * u, power=1.4), (116, 108, 86), 0.7)
     ring = Image.new('L', (W, H), 0)
     ImageDraw.Draw(ring).ellipse((34 * u, 54 * u, 306 * u, 326 * u), outline=255, width=2 * u)
     img = paint(img, ring.filter(ImageFilter.GaussianBlur(5 * u)), (120, 112, 90), 0.35)
@@ -45,7 +49,7 @@ def draw():
     robe = Image.new('L', (W, H), 0)
     ImageDraw.Draw(robe).polygon(robe_points(fx, fy, fw, fh), fill=255)
     img = paint(img, ImageChops.offset(robe, 4 * u, 5 * u).filter(ImageFilter.GaussianBlur(6 * u)), (20, 16, 10), 0.6)
-    body = ramp(Image.linear_gradient('L').resize((W, H)), [(0, (34, 40, 70)), (0.5, (18, 22, 40)), (1, (10, 12, 22))])
+    body = ramp(Image.linear_gradient('L').resize((W, H)), [(0, (28, 32, 58)), (0.5, (14, 17, 32)), (1, (7, 8, 16))])
     folds = Image.new('L', (W, H), 0)
     fd = ImageDraw.Draw(folds)
     for x0, x1 in ((150, 140), (170, 172), (190, 202), (160, 150), (180, 190)):
@@ -57,13 +61,23 @@ def draw():
     face = Image.new('L', (W, H), 0)
     ImageDraw.Draw(face).ellipse((fx + (fcx - frx) * fw, fy + (fcy - fry) * fh,
                                   fx + (fcx + frx) * fw, fy + (fcy + fry) * fh), fill=255)
+    rim = face.filter(ImageFilter.MaxFilter(4 * u + 1))
+    img = paint(img, ImageChops.subtract(rim, face).filter(ImageFilter.GaussianBlur(u)), (60, 70, 110), 0.8)
     img.paste((4, 4, 8), (0, 0), face.filter(ImageFilter.GaussianBlur(u)))
+    # sleeve folds
+    sf = Image.new('L', (W, H), 0)
+    sd = ImageDraw.Draw(sf)
+    for sgn in (-1, 1):
+        for k in range(3):
+            x0 = hx + sgn * (40 + 22 * k) * u
+            sd.line([(x0, 140 * u), (x0 + sgn * 8 * u, 165 * u + k * 4 * u)], fill=255, width=2 * u)
+    img = paint(img, masked(sf.filter(ImageFilter.GaussianBlur(1.5 * u)), robe), (55, 65, 105), 0.6)
 
     # two small glowing dots below the robe: amber above blue
-    for y, col in ((300, (255, 176, 40)), (316, (70, 150, 255))):
-        img = paint(img, glow((W, H), 170 * u, y * u, 12 * u, power=1.6), col, 0.8)
-        img = paint(img, glow((W, H), 170 * u, y * u, 3.5 * u, power=0.5), col, 1.0)
-        img = paint(img, glow((W, H), 170 * u, y * u, 1.6 * u, power=0.5), (255, 255, 240), 0.9)
+    for y, col, core in ((299, (255, 170, 30), (255, 220, 120)), (316, (40, 120, 255), (150, 200, 255))):
+        img = paint(img, glow((W, H), 170 * u, y * u, 14 * u, power=1.8), col, 0.9)
+        img = paint(img, glow((W, H), 170 * u, y * u, 4.5 * u, power=0.5), col, 1.0)
+        img = paint(img, glow((W, H), 170 * u, y * u, 2 * u, power=0.6), core, 0.9)
 
     # one line of small olive text near the bottom edge
     small = font('dejavu/DejaVuSans.ttf', 9 * u)
