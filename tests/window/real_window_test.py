@@ -29,11 +29,15 @@ def runner_frames(script_binary, work):
         lines += [f'down {name}', 'wait 1500', f'up {name}']
     lines += ['wait 500', 'frame settings.bmp',
               'down Space', 'wait 500', 'up Space', 'wait 500', 'frame play.bmp',
-              'down Escape', 'wait 500', 'up Escape', 'wait 500', 'frame back.bmp']
+              'down Escape', 'wait 500', 'up Escape', 'wait 500', 'frame back.bmp',
+              # Left lowers the speed to 1 and is let go of while another window has the
+              # keyboard; Up then takes the cursor to the first line without touching any value.
+              'down Left', 'wait 1500', 'up Left', 'down Up', 'wait 1500', 'up Up', 'wait 500',
+              'frame refocused.bmp']
     r = subprocess.run([script_binary], input='\n'.join(lines) + '\n', cwd=work, capture_output=True, text=True,
                        timeout=PATIENCE)
     check(r.returncode == 0, 'vorlix-script failed: ' + r.stderr)
-    return {n: read_bmp24(os.path.join(work, n + '.bmp')) for n in ('first', 'settings', 'play', 'back')}
+    return {n: read_bmp24(os.path.join(work, n + '.bmp')) for n in ('first', 'settings', 'play', 'back', 'refocused')}
 
 
 class Run:
@@ -100,6 +104,7 @@ def main():
         # Each step must change the screen, or a window that ignored the keys would pass.
         check(frames['settings'].pixels != frames['first'].pixels, 'the held keys change nothing on the menu')
         check(differences(frames['play'], frames['settings'], WELLS), 'Space does not leave the menu')
+        check(frames['refocused'].pixels != frames['back'].pixels, 'Left and Up change nothing on the menu')
         with XSession(*screen) as session, open(os.path.join(a.work, 'stderr.txt'), 'w+') as err:
             game = session.start(argv, subprocess.DEVNULL, err)
             window = session.find_window(CAPTION)
@@ -115,6 +120,15 @@ def main():
                 run.expect('play', frames['play'], ignore=WELLS)
                 session.hold('Escape', 0.5)
                 run.expect('back', frames['back'])
+                # A key released where the window cannot see it must not stay held: had Left
+                # stayed held, Up would lower every value it passes.
+                session.press('Left')
+                time.sleep(HOLD)
+                session.unfocus()
+                session.release('Left')
+                session.focus(window)
+                session.hold('Up', HOLD)
+                run.expect('refocused', frames['refocused'])
             session.close(window)
             status = wait_exit(game)
             err.seek(0)

@@ -201,6 +201,17 @@ class XSession:
     def focus(self, window):
         self.run('xdotool', 'windowfocus', '--sync', str(window))
 
+    def unfocus(self):
+        """Gives the keyboard to the root window, as clicking elsewhere on the desktop would."""
+        root = re.search(r'Window id: (0x[0-9a-f]+)', self.run('xwininfo', '-root')).group(1)
+        self.run('xdotool', 'windowfocus', '--sync', root)
+
+    def press(self, key):
+        self.run('xdotool', 'keydown', key)
+
+    def release(self, key):
+        self.run('xdotool', 'keyup', key)
+
     def hold(self, key, seconds):
         """Presses a key through the XTEST extension, as a keyboard would, and releases it later."""
         self.run('xdotool', 'keydown', key)
