@@ -19,7 +19,7 @@ namespace vorlix {
 namespace {
 
 constexpr const char* kCaption = "vorlix Ver.0.99";
-// The colour key of the stored icon (see tools/art/icon.py).
+// The colour key of the stored icon, as tools/art/README.md documents it.
 constexpr int kIconTransparentIndex = 0;
 
 // libwayland finds its socket under XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a full path; asked
