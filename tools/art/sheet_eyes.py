@@ -54,7 +54,7 @@ def sphere(ground, mask, top, bottom, rim_dark=0.5, spec=255):
 
 def ball(ground, top, bottom, text=None, fnt=None, key=0):
     mask = circle(C, C, R)
-    img = sphere(ground, mask, top, bottom)
+    img = sphere(ground, mask, top, bottom, rim_dark=0.62)
     if text:
         layer = Image.new('L', (T, T), 0)
         ImageDraw.Draw(layer).text((C, C + 1 * S), text, font=fnt, fill=255, anchor='mm')
@@ -166,10 +166,10 @@ def draw():
     greek = font('dejavu/DejaVuSans-Bold.ttf', 22 * S)
     for k in range(8):
         t = k / 7.0
-        put(k, ball(ground, mix((196, 120, 250), (150, 110, 246), t), mix((60, 90, 230), (40, 110, 230), t),
+        put(k, ball(ground, mix((206, 110, 255), (120, 120, 255), t), mix((80, 60, 220), (30, 110, 236), t),
                     str(k + 1), digits))
-        put(20 + k, ball(ground, mix((240, 40, 50), (236, 56, 80), t),
-                         mix((255, 160, 200), (255, 176, 210), t), GREEK[k], greek))
+        put(20 + k, ball(ground, mix((236, 30, 40), (240, 70, 110), t),
+                         mix((255, 150, 196), (255, 190, 220), t), GREEK[k], greek))
         put(10 + k, eye(ground, EYES_P0[k][0], EYES_P0[k][1], ('p0', k)))
         put(30 + k, eye(ground, EYES_P1[k][0], EYES_P1[k][1], ('p1', k)))
     black = Image.new('RGB', (T, T), (0, 0, 0))

@@ -82,16 +82,18 @@ def mottled(stops, key, cells=(40, 16, 6)):
     return ramp(fractal_noise(rng, (T, T), cells), stops)
 
 
-def marbled(stops, key, freq=0.09, swirl=9.0):
+def marbled(stops, key, freq=0.045, swirl=7.0):
     rng = rng_for('marble', key)
-    n = fractal_noise(rng, (T, T), (64, 24, 10))
-    px = n.load()
+    n = fractal_noise(rng, (T, T), (96, 48, 24))
+    body = fractal_noise(rng, (T, T), (48, 24, 12))
+    px, pb = n.load(), body.load()
     out = Image.new('L', (T, T))
     po = out.load()
     for y in range(T):
         for x in range(T):
             v = math.sin((x * 0.8 + y) * freq + swirl * px[x, y] / 255.0)
-            po[x, y] = int((v * 0.5 + 0.5) ** 1.5 * 255)
+            vein = (1 - abs(v)) ** 3          # bright veins winding through
+            po[x, y] = min(255, int(255 * (0.5 * pb[x, y] / 255.0 + 0.7 * vein)))
     return ramp(out, stops)
 
 
@@ -123,5 +125,5 @@ def draw():
     put(44, stud(TURQUOISE, 'turquoise'))
     put(45, stud(PALE_YELLOW, 'yellow'))
     put(46, mottled([(0, (8, 12, 36)), (0.5, (22, 30, 74)), (1, (42, 52, 108))], 46))
-    put(47, marbled([(0, (0, 0, 0)), (0.45, (40, 4, 6)), (0.8, (140, 20, 24)), (1, (190, 50, 44))], 47))
+    put(47, marbled([(0, (6, 0, 0)), (0.3, (64, 8, 10)), (0.6, (150, 24, 26)), (1, (214, 64, 52))], 47))
     return sheet
