@@ -36,7 +36,7 @@ def ripples(w, h, key):
 
 
 def glossy_glyph(ground, mask, top, bottom):
-    mask = mask.filter(ImageFilter.MaxFilter(5))
+    mask = mask.filter(ImageFilter.MaxFilter(3))
     img = shadow_on(ground, mask, 3 * u, 3 * u, 1.5 * u, 0.85, (6, 16, 40))
     grad = Image.linear_gradient('L').resize((T, T))
     body = ramp(grad, [(0, top), (1, bottom)])
