@@ -409,22 +409,23 @@ def flame(base, stops):
 
 
 def fireball(base, stops, key):
-    img = base.copy()
-    img = paint(img, glow((T, T), C, C, 19 * u, power=1.3), stops[1], 0.9)
-    arms = Image.new('L', (T, T), 0)
-    d = ImageDraw.Draw(arms)
-    for k in range(4):
-        path = []
-        for i in range(40):
-            t = i / 39
-            a = k * math.pi / 2 + t * 3.2
-            r = (2 + 15 * t) * u
-            path.append((C + math.cos(a) * r, C + math.sin(a) * r))
-        d.polygon(stroke_poly(path, 7 * u, 0.5 * u), fill=255)
-    arms = arms.filter(ImageFilter.GaussianBlur(0.8 * u))
-    img = paint(img, arms, stops[2], 1.0)
-    img = paint(img, glow((T, T), C, C, 8 * u, power=0.9), stops[3], 1.0)
-    img = paint(img, glow((T, T), C, C, 3.5 * u, power=0.6), (255, 255, 255), 1.0)
+    """A swirling ball of fire: spiral arms round a white-hot core."""
+    img = paint(base.copy(), glow((T, T), C + 2 * u, C + 3 * u, 19 * u, power=1.2), (90, 30, 0), 0.45)
+    img = paint(img, glow((T, T), C, C, 17 * u, power=1.1), stops[0], 0.9)
+    for width, col, turn in ((8 * u, stops[1], 0.0), (4.5 * u, stops[2], 0.12)):
+        arms = Image.new('L', (T, T), 0)
+        d = ImageDraw.Draw(arms)
+        for k in range(5):
+            path = []
+            for i in range(40):
+                t = i / 39
+                a = k * 2 * math.pi / 5 + t * 3.4 + turn
+                r = (2 + 16 * t) * u
+                path.append((C + math.cos(a) * r, C + math.sin(a) * r))
+            d.polygon(stroke_poly(path, width, 0.5 * u), fill=255)
+        img = paint(img, arms.filter(ImageFilter.GaussianBlur(0.7 * u)), col, 1.0)
+    img = paint(img, glow((T, T), C, C, 9 * u, power=0.9), stops[3], 1.0)
+    img = paint(img, glow((T, T), C, C, 4 * u, power=0.6), (255, 255, 255), 1.0)
     del key
     return img
 
@@ -494,8 +495,8 @@ def draw():
     put(41, pit(base, 41))
     put(42, base)
     put(43, planks())
-    put(44, fireball(base, [(60, 0, 100), (140, 40, 200), (190, 100, 255), (240, 200, 255)], 44))
-    put(45, fireball(base, [(140, 20, 0), (230, 60, 10), (255, 130, 30), (255, 230, 140)], 45))
+    put(44, fireball(base, [(70, 10, 120), (120, 40, 210), (190, 110, 255), (235, 200, 255)], 44))
+    put(45, fireball(base, [(150, 16, 0), (214, 40, 4), (255, 120, 20), (255, 226, 130)], 45))
     put(46, olive(46))
     put(47, olive(47))
     return sheet
