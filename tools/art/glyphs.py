@@ -7,8 +7,6 @@ a short stroke inside, 6 three slanting claw strokes, 7 a skull in profile.
 """
 import math
 
-from PIL import ImageChops, ImageDraw
-
 from artlib import T, bezier, new_mask, rotate_points, stroke_poly
 
 C = T / 2  # centre of a tile
@@ -110,13 +108,3 @@ def glyph(k):
     _DRAW[k](d)
     return m
 
-
-def glyph_scaled(k, factor):
-    """Glyph k shrunk about the tile centre (for tiles that need a margin)."""
-    from PIL import Image
-    m = glyph(k)
-    n = int(T * factor)
-    small = m.resize((n, n), Image.LANCZOS)
-    out = Image.new('L', (T, T), 0)
-    out.paste(small, ((T - n) // 2, (T - n) // 2))
-    return out

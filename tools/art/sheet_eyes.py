@@ -3,8 +3,8 @@ import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from artlib import (S, T, bezier, font, fractal_noise, glow, masked, mix, paint, ramp,
-                    rng_for, scale_col, shadow_on, speckled, stroke_poly)
+from artlib import (S, T, font, glow, masked, mix, paint, ramp,
+                    rng_for, scale_col, shadow_on, speckled)
 
 GRANITE = (75, 75, 83)
 C = T / 2

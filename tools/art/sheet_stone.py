@@ -4,7 +4,7 @@ import math
 
 from PIL import Image, ImageDraw
 
-from artlib import (S, T, fractal_noise, lit, mix, paint, ramp, rng_for, scale_col,
+from artlib import (S, T, fractal_noise, paint, ramp, rng_for, scale_col,
                     speckled, tone)
 from glyphs import glyph
 

@@ -4,7 +4,7 @@ import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from artlib import (S, T, bezier, fractal_noise, glow, lit, masked, mix, new_mask, paint,
+from artlib import (S, T, bezier, fractal_noise, glow, lit, masked, new_mask, paint,
                     ramp, rng_for, rotate_points, scale_col, shadow_on, speckled,
                     stroke_poly, tone)
 

@@ -4,8 +4,8 @@ import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from artlib import (S, T, fractal_noise, font, glow, lit, masked, mix, paint, ramp,
-                    rng_for, scale_col, shadow_on, shift, stroke_poly, bezier)
+from artlib import (S, T, bezier, fractal_noise, font, glow, lit, masked, paint, ramp,
+                    rng_for, scale_col, shadow_on, stroke_poly)
 from glyphs import glyph
 from sheet_stone import marbled, mottled
 
