@@ -3,7 +3,7 @@ import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
-from artlib import (S, T, font, glow, masked, mix, paint, ramp,
+from artlib import (S, T, font, glow, masked, mix, paint, ramp, relief,
                     rng_for, scale_col, shadow_on, speckled)
 
 GRANITE = (75, 75, 83)
@@ -151,6 +151,19 @@ def crumpled_rock(key):
             if math.sqrt(second) - math.sqrt(best) < 2.5:
                 f = 0.32
             px[x, y] = scale_col(base, f)
+    # each facet a little raised or sunk: light and shade along the creases
+    pad = 2 * S
+    height = Image.new('L', (T + 2 * pad, T + 2 * pad))
+    ph = height.load()
+    heights = [rng.randint(40, 215) for _ in pts]
+    for y in range(T + 2 * pad):
+        for x in range(T + 2 * pad):
+            bi = min(range(len(pts)),
+                     key=lambda i: (pts[i][0] - x + pad) ** 2 + (pts[i][1] - y + pad) ** 2)
+            ph[x, y] = heights[bi]
+    hl, sh = (m.crop((pad, pad, pad + T, pad + T)) for m in relief(height, 0.8 * S, int(0.8 * S)))
+    img = paint(img, hl, (190, 190, 196), 1.6)
+    img = paint(img, sh, (0, 0, 0), 1.6)
     noise = speckled(rng, (128, 128, 128), (T, T), density=0.12)
     return ImageChops.multiply(img, noise.point(lambda v: min(255, v * 1.9)))
 
