@@ -34,7 +34,7 @@ def circle(cx, cy, r):
     return m
 
 
-def sphere(ground, mask, top, bottom, rim_dark=0.5, spec=255):
+def sphere(ground, mask, top, bottom, rim_dark=0.5, shine=255):
     """A glossy ball: colour ramp, diffuse light from the top left, specular spot."""
     img = shadow_on(ground, mask, 2 * S, 3 * S, 2.5 * S, 0.8)
     grad = Image.linear_gradient('L').resize((T, T))
@@ -44,9 +44,9 @@ def sphere(ground, mask, top, bottom, rim_dark=0.5, spec=255):
     # reflected light at the lower right rim
     body = paint(body, masked(glow((T, T), C + 0.55 * R, C + 0.6 * R, 0.7 * R, power=2),
                               mask), mix(bottom, (255, 255, 255), 0.4), 0.5)
-    hl = glow((T, T), C - 0.38 * R, C - 0.42 * R, 0.62 * R, 0.48 * R, power=1.3, peak=spec)
+    hl = glow((T, T), C - 0.38 * R, C - 0.42 * R, 0.62 * R, 0.48 * R, power=1.3, peak=shine)
     body = paint(body, hl, (255, 255, 255), 0.75)
-    spot = glow((T, T), C - 0.42 * R, C - 0.46 * R, 0.2 * R, 0.15 * R, power=0.6, peak=spec)
+    spot = glow((T, T), C - 0.42 * R, C - 0.46 * R, 0.2 * R, 0.15 * R, power=0.6, peak=shine)
     body = paint(body, spot, (255, 255, 255), 1.0)
     img.paste(body, (0, 0), mask)
     return img
@@ -69,7 +69,7 @@ def eye(ground, iris_col, gaze, key, rim=None):
     rng = rng_for('eye', key)
     mask = circle(C, C, R)
     white = (246, 244, 240)
-    img = sphere(ground, mask, white, (218, 216, 222), rim_dark=0.74, spec=0)
+    img = sphere(ground, mask, white, (218, 216, 222), rim_dark=0.74, shine=0)
     # bloodshot: red veins creeping in from the rim
     veins = Image.new('L', (T, T), 0)
     vd = ImageDraw.Draw(veins)
