@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vorlix {
 namespace {
@@ -42,26 +43,40 @@ void CopyUnscaled(Surface& dst, Rect to, const Surface& src, Rect from) {
 }
 
 void CopyScaled(Surface& dst, Rect to, const Surface& src, Rect from) {
+  // The source columns of every destination column are the same on every row: work them out once.
+  // A destination column keeps its pixels when any of its source columns lies outside src.
+  std::vector<Span> cols(static_cast<size_t>(to.width));
+  std::vector<uint8_t> colInside(static_cast<size_t>(to.width));
+  for (int32_t i = 0; i < to.width; ++i) {
+    const Span c = SourceSpan(i, to.width, from.width);
+    cols[i] = c;
+    colInside[i] = from.x + c.first >= 0 && from.x + c.last < src.width;
+  }
+  // Source columns that lie inside src; only those are ever read.
+  const int32_t cLo = std::max(0, -from.x), cHi = std::min(from.width, src.width - from.x);
+  if (cLo >= cHi) return;
+  // For each destination row, the AND of its source rows column by column, then the AND of each
+  // destination column's source columns from that: the same AND of the same block as pixel by
+  // pixel, with the row work done once per row instead of once per pixel.
+  std::vector<uint32_t> band(static_cast<size_t>(from.width));
   for (int32_t j = 0; j < to.height; ++j) {
     const int32_t dy = to.y + j;
     if (dy < 0 || dy >= dst.height) continue;
     const Span rows = SourceSpan(j, to.height, from.height);
+    if (from.y + rows.first < 0 || from.y + rows.last >= src.height) continue;
+    const uint32_t* first = src.Row(from.y + rows.first);
+    std::copy(first + from.x + cLo, first + from.x + cHi, band.begin() + cLo);
+    for (int32_t r = rows.first + 1; r <= rows.last; ++r) {
+      const uint32_t* in = src.Row(from.y + r);
+      for (int32_t k = cLo; k < cHi; ++k) band[k] &= in[from.x + k];
+    }
+    uint32_t* out = dst.Row(dy);
     for (int32_t i = 0; i < to.width; ++i) {
       const int32_t dx = to.x + i;
-      if (dx < 0 || dx >= dst.width) continue;
-      const Span cols = SourceSpan(i, to.width, from.width);
-      uint32_t value = 0xFFFFFFFFu;
-      bool inside = true;
-      for (int32_t r = rows.first; r <= rows.last && inside; ++r) {
-        for (int32_t c = cols.first; c <= cols.last; ++c) {
-          if (!src.Contains(from.x + c, from.y + r)) {
-            inside = false;
-            break;
-          }
-          value &= src.At(from.x + c, from.y + r);
-        }
-      }
-      if (inside) dst.At(dx, dy) = value;
+      if (dx < 0 || dx >= dst.width || !colInside[i]) continue;
+      uint32_t value = band[cols[i].first];
+      for (int32_t k = cols[i].first + 1; k <= cols[i].last; ++k) value &= band[k];
+      out[dx] = value;
     }
   }
 }
