@@ -1,6 +1,7 @@
 // The title and menu screen: options from the held keys, the tile preview, the start key, the
 // bonus key chord, and the ring of cleared stages printed on the title picture.
 #include <cmath>
+#include <string>
 
 #include "screens.h"
 #include "setup.h"
@@ -76,8 +77,9 @@ void DrawStageRing(Game& g) {
     // pi is taken as 3.14159, as the positions of the ring were laid out with it.
     const double a = (12.0 * i - 125.0) * 3.14159 / 180.0;
     const uint32_t colour = Rgb(static_cast<uint32_t>(10 * i + 20), 90, static_cast<uint32_t>(220 - 10 * i));
-    g.win.Print(titl(g).surface, colour, kPrintFont10, 160.0 + 130.0 * std::sin(a), 180.0 + 130.0 * std::cos(a),
-                " " + Decimal(i));
+    std::string number = " ";  // one leading space, as the ring has always been printed
+    number += Decimal(i);
+    g.win.Print(titl(g).surface, colour, kPrintFont10, 160.0 + 130.0 * std::sin(a), 180.0 + 130.0 * std::cos(a), number);
     ++count;
   }
   if (count == 20) g.win.Print(titl(g).surface, Rgb(250, 250, 200), kPrintFont10, 110, 120, "Hit [ k ]+[ q ]+[ j ] Key !");

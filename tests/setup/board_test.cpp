@@ -15,7 +15,7 @@ TEST_F(Board, ResetGiveStartValuesTakesOptionsAndHidesCaptionsKeepingTheirText) 
   s().gameState = 99;
   g.win.SetText(Label3(g, 1), "CLEAR!");
   g.win.SetVisible(Label3(g, 1), true);
-  for (int16_t speed : {1, 9}) {
+  for (const int16_t speed : {int16_t{1}, int16_t{9}}) {
     s().optValue[6] = speed;
     ResetGame(g);
     EXPECT_EQ(s().scrollDelay, speed - 1);
