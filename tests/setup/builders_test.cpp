@@ -41,6 +41,7 @@ TEST_F(Builders, EveryStageLoadsToItsMapWithTheHoleInRowTwelve) {
 struct DuelCase {
   int16_t blocks, colours;
 };
+void PrintTo(const DuelCase& c, std::ostream* os) { *os << c.blocks << " blocks in " << c.colours << " colours"; }
 
 class DuelBoard : public testing::StartedGame, public ::testing::WithParamInterface<DuelCase> {};
 
@@ -92,7 +93,10 @@ TEST_P(DuelBoard, ObeysEveryRuleOfTheRandomMirroredBoard) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, DuelBoard,
                          ::testing::Values(DuelCase{39, 3}, DuelCase{39, 8}, DuelCase{38, 2}, DuelCase{38, 5},
-                                           DuelCase{16, 8}, DuelCase{20, 1}, DuelCase{20, 3}, DuelCase{27, 7}));
+                                           DuelCase{16, 8}, DuelCase{20, 1}, DuelCase{20, 3}, DuelCase{27, 7}),
+                         [](const ::testing::TestParamInfo<DuelCase>& i) {
+                           return std::to_string(i.param.blocks) + "_blocks_" + std::to_string(i.param.colours) + "_colours";
+                         });
 
 TEST_F(Builders, DrawsTakeTheTthEmptySlotWithTheBoundThirtyNineMinusI) {
   s().optValue[4] = 3;
