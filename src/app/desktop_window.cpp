@@ -13,6 +13,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 namespace vorlix {
@@ -24,6 +25,25 @@ constexpr int kIconTransparentIndex = 0;
 
 // libwayland finds its socket under XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a full path; asked
 // to connect without either, it prints a complaint of its own beside ours.
+#if defined(SDL_VIDEO_DRIVER_X11)
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+
+// The handler that was in place before ours: Xlib's own, which reports and ends the program.
+XErrorHandlerFn& EarlierXErrorHandler() {
+  static XErrorHandlerFn earlier = nullptr;
+  return earlier;
+}
+
+// SDL wakes its own event wait by sending a message to the window over a second connection. When
+// the window closes at that moment the server may destroy it before it handles the message, and
+// the wake-up fails with BadWindow when that connection is closed; a lost wake-up is harmless, so
+// that one error is let pass and every other is handled as before.
+int LetLateWakeUpsPass(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return EarlierXErrorHandler() ? EarlierXErrorHandler()(display, error) : 0;
+}
+#endif
+
 bool WaylandReachable() {
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
   const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
@@ -47,6 +67,11 @@ bool DesktopWindow::Open(int zoom, std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A puzzle left in its menu should not keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Installed before SDL starts, so that SDL keeps it beneath its own handler and puts it back
+  // when it quits and closes its connections, where the late error is reported.
+  EarlierXErrorHandler() = XSetErrorHandler(LetLateWakeUpsPass);
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
