@@ -40,18 +40,6 @@ void TestEnd(Game& g) {
   if (!solo && s.keyState[vk::T]) s.gameState = 8;
 }
 
-void LeaveToMenu(Game& g) {
-  Window& w = g.win;
-  w.SetText(Label3(g, 0), "");
-  w.SetText(Label3(g, 1), "");
-  DrawStageRing(g);
-  w.SetInterval(Timer1, 0);
-  w.SetInterval(Timer3, 100);
-  w.SetVisible(menu(g, 0), true);
-  w.SetVisible(menu(g, 1), true);
-  w.SetVisible(titl(g), true);
-}
-
 }  // namespace
 
 void Timer1_Timer(Game& g) {
@@ -62,7 +50,7 @@ void Timer1_Timer(Game& g) {
   // On the tick that ends the game the result takes precedence over Escape: the result screen
   // sees the still-held Escape on its own next tick, so the result is shown and counted once.
   if (s.keyState[vk::Escape] && s.gameState == 0) {
-    LeaveToMenu(g);
+    ReturnToMenu(g);  // Timer2 is already stopped during play
     return;
   }
   if (s.gameState != 0) {

@@ -85,4 +85,17 @@ void DrawStageRing(Game& g) {
   if (count == 20) g.win.Print(titl(g).surface, Rgb(250, 250, 200), kPrintFont10, 110, 120, "Hit [ k ]+[ q ]+[ j ] Key !");
 }
 
+void ReturnToMenu(Game& g) {
+  Window& w = g.win;
+  w.SetText(Label3(g, 0), "");
+  w.SetText(Label3(g, 1), "");
+  DrawStageRing(g);
+  w.SetInterval(Timer1, 0);
+  w.SetInterval(Timer2, 0);
+  w.SetInterval(Timer3, 100);
+  w.SetVisible(menu(g, 0), true);
+  w.SetVisible(menu(g, 1), true);
+  w.SetVisible(titl(g), true);
+}
+
 }  // namespace vorlix

@@ -79,7 +79,6 @@ void AnimateBingo(Game& g) {
 
 void Timer2_Timer(Game& g) {
   GameState& s = g.s;
-  Window& w = g.win;
   if (s.gameState != 99) {
     const int16_t winner = ShowResult(g);
     s.gameState = 99;
@@ -92,17 +91,7 @@ void Timer2_Timer(Game& g) {
   }
   if (Label3(g, 0).text == "Bingo" || Label3(g, 1).text == "Bingo") AnimateBingo(g);
   if (s.keyState[vk::Space]) StartGame(g);
-  if (s.keyState[vk::Escape]) {
-    w.SetText(Label3(g, 0), "");
-    w.SetText(Label3(g, 1), "");
-    DrawStageRing(g);
-    w.SetInterval(Timer1, 0);
-    w.SetInterval(Timer2, 0);
-    w.SetInterval(Timer3, 100);
-    w.SetVisible(menu(g, 0), true);
-    w.SetVisible(menu(g, 1), true);
-    w.SetVisible(titl(g), true);
-  }
+  if (s.keyState[vk::Escape]) ReturnToMenu(g);
 }
 
 }  // namespace vorlix

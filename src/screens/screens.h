@@ -12,6 +12,8 @@ void Form_LostFocus(Game& g);
 
 void Timer3_Timer(Game& g);
 void DrawStageRing(Game& g);
+// Escape from a game or a result: empty captions, the stage ring, the menu shown and ticking.
+void ReturnToMenu(Game& g);
 
 void Timer2_Timer(Game& g);
 
