@@ -103,10 +103,9 @@ void MenuTick(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kMenuTickBytes);
 }
 
-void ComposeMenu(benchmark::State& state) {
-  Game g;
-  Form_Load(g);
-  Timer3_Timer(g);
+// Composes the game's current screen on every iteration; the first composition, outside the
+// timing, renders the labels' text once as the running game would.
+void ComposeRepeatedly(benchmark::State& state, Game& g) {
   Surface frame;
   g.win.Compose(frame);
   for (auto _ : state) {
@@ -117,19 +116,19 @@ void ComposeMenu(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kComposeBytes);
 }
 
+void ComposeMenu(benchmark::State& state) {
+  Game g;
+  Form_Load(g);
+  Timer3_Timer(g);
+  ComposeRepeatedly(state, g);
+}
+
 void ComposePlay(benchmark::State& state) {
   Game g;
   Form_Load(g);
   Start(g, kModeWall);
   for (int i = 0; i < 60; ++i) Timer1_Timer(g);
-  Surface frame;
-  g.win.Compose(frame);
-  for (auto _ : state) {
-    g.win.Compose(frame);
-    benchmark::DoNotOptimize(frame.pixels.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * kComposeBytes);
+  ComposeRepeatedly(state, g);
 }
 
 struct Entry {
