@@ -15,6 +15,7 @@ void RunTimer(Game& g, int timer) {
     case Timer3: Timer3_Timer(g); break;
     default: break;
   }
+  ReleaseTappedKeys(g);
 }
 
 int64_t AdvanceTo(Game& g, int64_t until) {

@@ -4,7 +4,7 @@
 
 namespace vorlix {
 
-// Runs the handler of one timer.
+// Runs the handler of one timer; a key tapped before it is released after it.
 void RunTimer(Game& g, int timer);
 // Runs every tick due at or before `until`, one at a time in time order (Timer1 before Timer2
 // before Timer3 on a tie), then sets the window's time to `until`. Returns the ticks run.

@@ -44,6 +44,10 @@ struct Game {
   int64_t clockBase = 0;
   // The start-up permutation of the sixteen free-block tiles of sheet 2 (17 entries, 0..15 used).
   std::array<int16_t, 17> tileOrder{};
+  // Keys pressed since the last tick ran, and of those the ones already let go: a key tapped
+  // between two ticks stays held until one tick has seen it (see Form_KeyUp).
+  std::array<uint8_t, 256> keyUnread{};
+  std::array<uint8_t, 256> keyLetGo{};
 };
 
 inline Panel& feed(Game& g, int32_t p) { return g.win.panel(p == 0 ? kFeed0 : kFeed1); }

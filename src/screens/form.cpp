@@ -25,13 +25,34 @@ void Form_Load(Game& g) {
 }
 
 void Form_KeyDown(Game& g, int16_t keyCode) {
-  if (keyCode >= 0 && keyCode < 256) g.s.keyState[keyCode] = 1;
+  if (keyCode < 0 || keyCode >= 256) return;
+  // Only a fresh press waits to be seen: the repeats of a key held across ticks change nothing,
+  // so its release still takes effect at once.
+  if (!g.s.keyState[keyCode]) g.keyUnread[keyCode] = 1;
+  g.keyLetGo[keyCode] = 0;
+  g.s.keyState[keyCode] = 1;
 }
 
 void Form_KeyUp(Game& g, int16_t keyCode) {
-  if (keyCode >= 0 && keyCode < 256) g.s.keyState[keyCode] = 0;
+  if (keyCode < 0 || keyCode >= 256) return;
+  // Every screen reads keyState on its tick only, so a press let go before any tick ran would
+  // never act: it stays held until the next tick has run (ReleaseTappedKeys).
+  if (g.keyUnread[keyCode]) g.keyLetGo[keyCode] = 1;
+  else g.s.keyState[keyCode] = 0;
 }
 
-void Form_LostFocus(Game& g) { g.s.keyState.fill(0); }
+void Form_LostFocus(Game& g) {
+  g.s.keyState.fill(0);
+  g.keyUnread.fill(0);
+  g.keyLetGo.fill(0);
+}
+
+void ReleaseTappedKeys(Game& g) {
+  for (int k = 0; k < 256; ++k) {
+    if (g.keyLetGo[k]) g.s.keyState[k] = 0;
+    g.keyLetGo[k] = 0;
+    g.keyUnread[k] = 0;
+  }
+}
 
 }  // namespace vorlix

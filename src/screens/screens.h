@@ -9,6 +9,9 @@ void Form_KeyDown(Game& g, int16_t keyCode);
 void Form_KeyUp(Game& g, int16_t keyCode);
 // The window lost the keyboard: no key is held any more.
 void Form_LostFocus(Game& g);
+// After a tick: every key pressed before it has now been seen, and the ones already let go are
+// released.
+void ReleaseTappedKeys(Game& g);
 
 void Timer3_Timer(Game& g);
 void DrawStageRing(Game& g);

@@ -170,7 +170,7 @@ TEST(Script, WhatWasPrintedBeforeABadLineStaysAndNothingAfterRuns) {
 TEST(Script, KeyNamesAndCodesAreTheSame) {
   const Outcome named = RunText("down Escape\ndown Space\ndown Left\ndown Up\ndown Right\ndown Down\ndown k\ndown Q\nstate\n");
   EXPECT_EQ(Field(named.out, "keyState"), "[27,32,37,38,39,40,75,81]");
-  const Outcome coded = RunText("down 27\ndown 0\nup 0\ndown 255\nstate\n");
+  const Outcome coded = RunText("down 27\ndown 0\nwait 100\nup 0\ndown 255\nstate\n");
   EXPECT_EQ(Field(coded.out, "keyState"), "[27,255]");
 }
 

@@ -102,6 +102,9 @@ TEST_F(Start, KeysAreRecordedHeldUntilReleasedAndFocusLossReleasesAll) {
   Form_KeyDown(g, 200);       // a key no screen uses
   EXPECT_EQ(s().keyState[vk::Left], 1);
   EXPECT_EQ(s().keyState[200], 1);
+  RunTimer(g, Timer3);  // held across a tick: the release takes effect at once
+  Form_KeyDown(g, vk::Left);  // a repeat after the tick
+  EXPECT_EQ(s().keyState[vk::Left], 1);
   Form_KeyUp(g, vk::Left);
   EXPECT_EQ(s().keyState[vk::Left], 0);
   Form_KeyDown(g, vk::P);
