@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev fonts-liberation2
+  libsdl2-dev libsdl2-ttf-dev fonts-liberation2 libfreetype-dev libharfbuzz-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   desktop-file-utils appstream
 )

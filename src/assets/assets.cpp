@@ -10,8 +10,7 @@ VORLIX_ASSET(vorlix_typ2)
 VORLIX_ASSET(vorlix_typ3)
 VORLIX_ASSET(vorlix_titl)
 VORLIX_ASSET(vorlix_icon)
-VORLIX_ASSET(vorlix_font_regular)
-VORLIX_ASSET(vorlix_font_bold)
+VORLIX_ASSET(vorlix_glyphs)
 #undef VORLIX_ASSET
 
 namespace vorlix {
@@ -25,8 +24,7 @@ std::span<const uint8_t> AssetBytes(Asset asset) {
     case Asset::Typ3: return VORLIX_SPAN(vorlix_typ3);
     case Asset::Titl: return VORLIX_SPAN(vorlix_titl);
     case Asset::Icon: return VORLIX_SPAN(vorlix_icon);
-    case Asset::FontRegular: return VORLIX_SPAN(vorlix_font_regular);
-    case Asset::FontBold: return VORLIX_SPAN(vorlix_font_bold);
+    case Asset::Glyphs: return VORLIX_SPAN(vorlix_glyphs);
   }
 #undef VORLIX_SPAN
   return {};

@@ -60,7 +60,7 @@ Label MakeLabel(const char* name, int32_t parent, int32_t x, int32_t y, int32_t 
 }  // namespace
 
 Game::Game()
-    : text(std::make_unique<TextRenderer>(AssetBytes(Asset::FontRegular), AssetBytes(Asset::FontBold))),
+    : text(std::make_unique<TextRenderer>(AssetBytes(Asset::Glyphs))),
       win(*text) {
   const uint32_t grey = Rgb(128, 128, 128), black = Rgb(0, 0, 0);
   // Added bottom first, so that the order of adding is the stacking order.

@@ -9,7 +9,7 @@ namespace vorlix {
 namespace {
 
 struct WindowModel : ::testing::Test {
-  TextRenderer text{AssetBytes(Asset::FontRegular), AssetBytes(Asset::FontBold)};
+  TextRenderer text{AssetBytes(Asset::Glyphs)};
   Window win{text};
   Surface frame;
 
