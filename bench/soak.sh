@@ -13,7 +13,7 @@ sanitize=${VORLIX_SOAK_SANITIZE:-ON}
 build=${VORLIX_SOAK_BUILD:-$root/build-soak}
 flags=""
 [ "$sanitize" = ON ] && flags="-D_GLIBCXX_ASSERTIONS"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_SANITIZE="$sanitize" \
+cmake -S "$root" -B "$build" -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_SANITIZE="$sanitize" \
   -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target vorlix-soak >/dev/null
 start=$(date +%s)

@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing vorlix need, when any is missing.
+# Installs the Debian packages vorlix needs, when any is missing: `deps.sh run` what building and
+# playing the game needs, `deps.sh` or `deps.sh test` that and everything the tests, the
+# benchmarks and the generators (tools/) need.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config python3
+run_packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libx11-dev
+)
+test_packages=(
+  python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev fonts-liberation2 libfreetype-dev libharfbuzz-dev
+  libsdl2-ttf-dev fonts-liberation2 libfreetype-dev libharfbuzz-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   desktop-file-utils appstream
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
