@@ -1,21 +1,26 @@
-// SDL key symbols to virtual-key codes: letters, digits, Escape, Space and the arrows.
+// SDL key symbols to the virtual-key codes of the key table (key_codes.h).
 #include "desktop_keys.h"
+
+#include <string_view>
+
+#include "key_codes.h"
 
 namespace vorlix {
 
 int16_t VirtualKeyOf(SDL_Keycode sym) {
-  // SDL reports letters as lower-case ASCII; the codes are the upper-case letters.
-  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<int16_t>('A' + (sym - SDLK_a));
-  if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<int16_t>('0' + (sym - SDLK_0));
-  switch (sym) {
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    default: return -1;
+  // SDL reports a letter or digit key as its lower-case character; the table names it upper-case.
+  if ((sym >= SDLK_a && sym <= SDLK_z) || (sym >= SDLK_0 && sym <= SDLK_9)) {
+    const char name = static_cast<char>(sym >= SDLK_a ? sym - SDLK_a + 'A' : sym);
+    return KeyCodeOf(std::string_view(&name, 1));
   }
+  static constexpr struct {
+    SDL_Keycode sym;
+    std::string_view name;
+  } kOthers[] = {{SDLK_ESCAPE, "Escape"}, {SDLK_SPACE, "Space"}, {SDLK_LEFT, "Left"},
+                 {SDLK_UP, "Up"},         {SDLK_RIGHT, "Right"}, {SDLK_DOWN, "Down"}};
+  for (const auto& k : kOthers)
+    if (sym == k.sym) return KeyCodeOf(k.name);
+  return -1;
 }
 
 }  // namespace vorlix

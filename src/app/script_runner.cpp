@@ -58,17 +58,15 @@ std::optional<float> Fraction(const std::string& text) {
 }
 
 std::optional<int16_t> KeyCode(const std::string& name) {
-  static const struct {
-    const char* name;
-    int16_t code;
-  } kNamed[] = {{"Escape", 27}, {"Space", 32}, {"Left", 37}, {"Up", 38}, {"Right", 39}, {"Down", 40}};
-  for (const auto& k : kNamed)
-    if (name == k.name) return k.code;
-  if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
-    return static_cast<int16_t>(std::toupper(static_cast<unsigned char>(name[0])));
+  // A number is a code, so "7" is code 7, not the key 7; a letter may be given in either case.
   const auto n = Integer(name);
   if (n && *n >= 0 && *n <= 255 && std::isdigit(static_cast<unsigned char>(name[0]))) return static_cast<int16_t>(*n);
-  return std::nullopt;
+  std::string key = name;
+  if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0])))
+    key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+  const int16_t code = KeyCodeOf(key);
+  if (code < 0) return std::nullopt;
+  return code;
 }
 
 class Runner {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "key_codes.h"
+
 namespace vorlix {
 
 struct GameState {
@@ -51,12 +53,6 @@ struct GameState {
 constexpr int16_t kModeSolo = 0;
 constexpr int16_t kModeWall = 1;
 constexpr int16_t kModeBingo = 2;
-
-// Virtual-key codes the game reads.
-namespace vk {
-constexpr int Escape = 27, Space = 32, Left = 37, Up = 38, Right = 39, Down = 40;
-constexpr int A = 65, D = 68, J = 74, K = 75, P = 80, Q = 81, T = 84, W = 87, X = 88;
-}  // namespace vk
 
 // Cell (c, r) of player p: the board cell in ring row rowMap(8p + ringTop + r).
 inline int16_t& Cell(GameState& s, int32_t p, int32_t c, int32_t r) {

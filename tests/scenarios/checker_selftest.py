@@ -29,6 +29,11 @@ CASES = [
     ("expectation before any state", "wait 0\n#> gameState == 0\nstate\n", 2, "no state printed"),
     ("unknown field", START + "#> noSuchField == 1\n", 2, "cannot evaluate"),
     ("script that vorlix-script refuses", "wait 0\nstate\njump 3\n#> gameState == 0\n", 1, "exited with status 2"),
+    # The key names of the checker are those of the runner, with the documented codes.
+    ("named keys", "wait 0\ndown Left\ndown Escape\ndown x\nstate\n"
+     "#> keyState == [Escape, Left, X] and [Escape, Space, Left, Up, Right, Down, A, Z] == [27, 32, 37, 38, 39, 40, 65, 90]\n",
+     0, "1 expectations, 0 failed"),
+    ("wrong key name", "wait 0\ndown Up\nstate\n#> keyState == [Down]\n", 1, "FAILED"),
 ]
 
 

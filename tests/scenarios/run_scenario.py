@@ -16,7 +16,7 @@ Expectations about the state are Python expressions over the fields of the print
     #> rows(1, 16) == stage("88888/.../88888", hole=True)
 
 Helpers: win(p, c, r), rows(first, last), stage(map, hole=True), key codes as names
-(Space, Left, ...). A comparison that fails prints both of its sides.
+(Space, Left, A, ... as src/model/key_codes.h names them). A comparison that fails prints both of its sides.
 
 Expectations about the frame (559 x 359, client coordinates):
 
@@ -53,8 +53,23 @@ import subprocess
 import sys
 import tempfile
 
-KEYS = {"Escape": 27, "Space": 32, "Left": 37, "Up": 38, "Right": 39, "Down": 40}
-KEYS.update({chr(c): c for c in range(ord("A"), ord("Z") + 1)})
+KEY_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "model", "key_codes.h")
+
+
+def read_keys(path):
+    """The key names and codes of the game's key table (kKeyNames in key_codes.h), those that are
+    names in an expression (Escape, Left, A, ...; not the digits)."""
+    with open(path) as f:
+        text = f.read()
+    start = text.find("kKeyNames[] = {")
+    end = text.find("};", start)
+    pairs = re.findall(r'\{"([^"]+)",\s*(\d+)\}', text[start:end]) if start >= 0 and end >= 0 else []
+    if not pairs:
+        raise SystemExit("run_scenario.py: no key table in " + path)
+    return {name: int(code) for name, code in pairs if name.isidentifier()}
+
+
+KEYS = read_keys(KEY_TABLE)
 
 
 class ScenarioError(Exception):

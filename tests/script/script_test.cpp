@@ -172,6 +172,9 @@ TEST(Script, KeyNamesAndCodesAreTheSame) {
   EXPECT_EQ(Field(named.out, "keyState"), "[27,32,37,38,39,40,75,81]");
   const Outcome coded = RunText("down 27\ndown 0\nwait 100\nup 0\ndown 255\nstate\n");
   EXPECT_EQ(Field(coded.out, "keyState"), "[27,255]");
+  // A digit is a code, not the digit key the key table also names.
+  const Outcome digit = RunText("down 7\nstate\n");
+  EXPECT_EQ(Field(digit.out, "keyState"), "[7]");
 }
 
 }  // namespace
