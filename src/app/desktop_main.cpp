@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "desktop_keys.h"
+#include "desktop_input.h"
 #include "desktop_options.h"
 #include "desktop_window.h"
-#include "driver.h"
 #include "game.h"
-#include "screens.h"
+#include "input_seam.h"
 
 namespace vorlix {
 namespace {
@@ -24,16 +23,16 @@ int64_t EpochMilliseconds() {
 
 class Loop {
  public:
-  Loop(Game& g, DesktopWindow& window) : g_(g), window_(window), start_(SDL_GetTicks64()) {}
+  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window)
+      : g_(g), seam_(seam), window_(window), start_(SDL_GetTicks64()) {}
 
   // The game's time: milliseconds since the loop began.
   int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
 
   void Start() {
+    seam_.AdvanceTo(Now());
     // The seed reads the wall clock at the moment the game starts.
-    g_.clockBase = EpochMilliseconds() - Now();
-    AdvanceTo(g_, Now());
-    Form_Load(g_);
+    seam_.Start(EpochMilliseconds());
     window_.Show();
     Redraw();
   }
@@ -41,7 +40,7 @@ class Loop {
   // Runs until the window is closed.
   void Run() {
     for (;;) {
-      const int64_t next = NextTickTime(g_);
+      const int64_t next = seam_.NextTime();
       SDL_Event e;
       bool have = false;
       if (next < 0) {
@@ -55,7 +54,7 @@ class Loop {
         if (!Handle(e)) return;
         have = SDL_PollEvent(&e) != 0;
       }
-      AdvanceTo(g_, Now());
+      seam_.AdvanceTo(Now());
       ShowIfChanged();
     }
   }
@@ -66,23 +65,10 @@ class Loop {
     // Ticks that fell due before the event come first, as they would on a loop that never sleeps
     // late; the event's stamp is SDL's millisecond count, the same clock as Now() without the offset.
     const int64_t at = static_cast<int64_t>(e.common.timestamp) - static_cast<int64_t>(start_);
-    if (at > g_.win.now() && at <= Now()) AdvanceTo(g_, at);
-    switch (e.type) {
-      case SDL_QUIT: return false;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const int16_t vk = VirtualKeyOf(e.key.keysym.sym);
-        if (vk < 0) break;
-        if (e.type == SDL_KEYDOWN) Form_KeyDown(g_, vk);
-        else Form_KeyUp(g_, vk);
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Form_LostFocus(g_);
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
-        break;
-      default: break;
-    }
+    if (at > g_.win.now() && at <= Now()) seam_.AdvanceTo(at);
+    if (e.type == SDL_QUIT) return false;
+    if (PostKeyboardEvent(seam_, e, g_.win.now())) seam_.AdvanceTo(g_.win.now());
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
     ShowIfChanged();
     return true;
   }
@@ -98,6 +84,7 @@ class Loop {
   }
 
   Game& g_;
+  input::InputSeam& seam_;
   DesktopWindow& window_;
   const uint64_t start_;
   Surface frame_;
@@ -111,7 +98,8 @@ int RunGame(int zoom) {
     return 1;
   }
   Game g;
-  Loop loop(g, window);
+  input::InputSeam seam(g);
+  Loop loop(g, seam, window);
   loop.Start();
   loop.Run();
   return 0;

@@ -1,0 +1,15 @@
+// The keyboard and the window's focus as the keyboard source of the input seam.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "input_seam.h"
+
+namespace vorlix {
+
+// Posts what a key press or release, or the window losing the keyboard, asks of the game,
+// stamped `at` on the game's clock; other events are left alone. True when something was posted.
+bool PostKeyboardEvent(input::InputSeam& seam, const SDL_Event& e, int64_t at);
+
+}  // namespace vorlix
