@@ -42,6 +42,8 @@ struct Seam : ::testing::Test {
     seam.Start(1);
     log.lines.clear();
   }
+  // What the seam holds; the game's keyState follows it, but a tap stays in it until a tick ran.
+  bool Holds(int key) const { return seam.Held(static_cast<int16_t>(key)); }
   bool GameHolds(int key) const { return g.s.keyState[key] != 0; }
 };
 
@@ -53,7 +55,7 @@ TEST_F(Seam, EventsFallBetweenTheTicksAtTheirTimesAndATickOfTheSameMsComesFirst)
     int cursorAt250, cursorAt450;
   } const cases[] = {
       {150, 250, 2, 2},  // seen by the tick at 200 only
-      {200, 250, 1, 1},  // after the tick at 200, let go before 300: never seen
+      {200, 250, 1, 2},  // after the tick at 200, let go before 300: a tap, held for the tick at 300
       {199, 400, 2, 4},  // ticks 200 and 300 see it; the tick at 400 runs before the release
       {50, 350, 3, 4},   // 100, 200, 300
   };
@@ -118,15 +120,15 @@ TEST_F(Seam, OnlyAnOwnerPressesAndReleasesAKey) {
   for (const Case& c : cases) {
     seam.Post(Press(t, c.source, c.key));
     seam.AdvanceTo(t);
-    EXPECT_EQ(GameHolds(c.key), c.held) << c.source << " presses " << c.key;
+    EXPECT_EQ(Holds(c.key), c.held) << c.source << " presses " << c.key;
     // A release from a source that never held the key changes nothing either.
     const SourceId other = c.source == cpu ? kKeyboard : cpu;
     seam.Post(Release(t + 1, other, c.key));
     seam.AdvanceTo(t + 1);
-    EXPECT_EQ(GameHolds(c.key), c.held) << other << " releases " << c.key;
+    EXPECT_EQ(Holds(c.key), c.held) << other << " releases " << c.key;
     seam.Post(Release(t + 2, c.source, c.key));
     seam.AdvanceTo(t + 2);
-    EXPECT_FALSE(GameHolds(c.key));
+    EXPECT_FALSE(Holds(c.key));
     t += 10;
   }
   EXPECT_EQ(log.lines, (std::vector<std::string>{"20 down 37 @1", "22 up 37 @1", "40 down 39 @0", "42 up 39 @0"}));
@@ -140,10 +142,10 @@ TEST_F(Seam, ASharedKeyStaysHeldWhileAnyOfItsOwnersHoldsIt) {
   seam.Post(Press(25, kKeyboard, vk::Left));  // a key repeat
   seam.Post(Release(30, kKeyboard, vk::Left));
   seam.AdvanceTo(30);
-  EXPECT_TRUE(GameHolds(vk::Left));
+  EXPECT_TRUE(Holds(vk::Left));
   seam.Post(Release(40, pad, vk::Left));
   seam.AdvanceTo(40);
-  EXPECT_FALSE(GameHolds(vk::Left));
+  EXPECT_FALSE(Holds(vk::Left));
   EXPECT_EQ(log.lines, (std::vector<std::string>{"10 down 37 @0", "40 up 37 @1"}));
 }
 
@@ -157,13 +159,13 @@ TEST_F(Seam, AKeyIsLetGoWhenItsOwnerChangesButNotWhenTheNewOwnerHoldsItToo) {
   seam.AdvanceTo(10);
   seam.SetOwner(vk::Left, pad);   // the keyboard alone held it: released
   seam.SetOwner(vk::Right, pad);  // the pad holds it as well: stays held
-  EXPECT_FALSE(GameHolds(vk::Left));
-  EXPECT_TRUE(GameHolds(vk::Right));
+  EXPECT_FALSE(Holds(vk::Left));
+  EXPECT_TRUE(Holds(vk::Right));
   EXPECT_FALSE(seam.HeldBy(vk::Right, kKeyboard));
   // The keyboard's release of Right is no longer its to give.
   seam.Post(Release(20, kKeyboard, vk::Right));
   seam.AdvanceTo(20);
-  EXPECT_TRUE(GameHolds(vk::Right));
+  EXPECT_TRUE(Holds(vk::Right));
   EXPECT_EQ(log.lines, (std::vector<std::string>{"10 down 37 @0", "10 down 39 @0", "10 up 37 @0"}));
 }
 
@@ -193,13 +195,31 @@ TEST_F(Seam, FocusLossLetsGoOfTheKeysOfSourcesThatFollowTheFocusOnly) {
   seam.Post(Press(10, pad, vk::A));
   seam.Post(Press(10, cpu, vk::Left));
   seam.Post(Focus(20));
-  seam.AdvanceTo(20);
-  EXPECT_FALSE(GameHolds(vk::Space));
-  EXPECT_FALSE(GameHolds(vk::W));
-  EXPECT_FALSE(GameHolds(vk::A));
+  seam.AdvanceTo(150);  // after a tick, so that the game has let go of the keys no tick had seen
+  for (const int k : {vk::Space, vk::W, vk::A}) EXPECT_FALSE(GameHolds(k)) << k;
   EXPECT_TRUE(GameHolds(vk::Left));
   EXPECT_EQ(std::vector<std::string>(log.lines.begin() + 4, log.lines.end()),
             (std::vector<std::string>{"20 up 32 @0", "20 up 87 @0", "20 up 65 @1"}));
+}
+
+// Focus loss reaches the game as the releases a recording can hold, so a tap let go just before
+// it still acts once on the next tick, in the window and in the recording's replay alike.
+TEST_F(Seam, ATapLetGoBeforeFocusLossActsOnceLikeItsRecording) {
+  seam.Post(Press(130, kKeyboard, vk::X));
+  seam.Post(Release(140, kKeyboard, vk::X));
+  seam.Post(Focus(150));
+  seam.AdvanceTo(350);
+  Game replayed;
+  replayed.clockBase = 1;
+  Form_Load(replayed);
+  vorlix::AdvanceTo(replayed, 130);
+  Form_KeyDown(replayed, vk::X);
+  vorlix::AdvanceTo(replayed, 140);
+  Form_KeyUp(replayed, vk::X);
+  vorlix::AdvanceTo(replayed, 350);
+  EXPECT_EQ(g.s.menuCursor, 2);
+  EXPECT_EQ(replayed.s.menuCursor, g.s.menuCursor);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"130 down 88 @0", "140 up 88 @0"}));
 }
 
 TEST_F(Seam, LateEventsApplyNowInPostingOrderAndNextTimeSeesTicksAndEvents) {
@@ -212,7 +232,7 @@ TEST_F(Seam, LateEventsApplyNowInPostingOrderAndNextTimeSeesTicksAndEvents) {
   EXPECT_EQ(seam.NextTime(), 80) << "due now";
   seam.AdvanceTo(70);  // never back
   EXPECT_EQ(g.win.now(), 80);
-  EXPECT_TRUE(GameHolds(vk::X));
+  EXPECT_TRUE(Holds(vk::X));
   EXPECT_EQ(log.lines, (std::vector<std::string>{"60 down 88 @0", "80 up 88 @0", "80 down 88 @0"}));
 }
 
