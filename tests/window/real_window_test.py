@@ -126,6 +126,9 @@ def main():
                 time.sleep(HOLD)
                 session.unfocus()
                 session.release('Left')
+                # SDL takes a focus change on X only after about 200 ms; focus given back sooner is
+                # no loss to it, and its late check of the keys would let Left go after Up began.
+                time.sleep(0.5)
                 session.focus(window)
                 session.hold('Up', HOLD)
                 run.expect('refocused', frames['refocused'])
