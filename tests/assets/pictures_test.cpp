@@ -289,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, DominantTone, ::testing::ValuesIn(kTones),
                          caseName<ToneCase>);
 
 // Drawn colours of the title picture: the pixels that stand out most from the
-// ground in a band have the described colour.
+// band's own ground (its median colour; the key line lies on a darker shade)
+// have the described colour.
 struct InkCase {
   const char* label;
   Rect band;
@@ -308,7 +309,7 @@ TEST_P(TitleInk, StrongestInkHasTheDescribedColour) {
   const InkCase& c = GetParam();
   const Bmp& p = picture("titl");
   ASSERT_TRUE(p.ok) << p.error;
-  const Rgb ground{73, 67, 53};
+  const Rgb ground = medianOf(p, c.band);
   std::vector<std::pair<double, Rgb>> ink;
   for (int y = c.band.y; y < c.band.y + c.band.h; ++y)
     for (int x = c.band.x; x < c.band.x + c.band.w; ++x) ink.push_back({distance(p.rgb(x, y), ground), p.rgb(x, y)});

@@ -14,7 +14,22 @@ SMALL = (118, 116, 47)
 ACCENTS = [(255, 170, 30), (255, 220, 120), (40, 120, 255), (150, 200, 255), LETTERS, SMALL,
            (150, 112, 48), (190, 135, 40), (64, 92, 140), (50, 105, 200),
            (255, 255, 250)]
-TAGLINE = 'slide the stones  \u00b7  free the light  \u00b7  version 0.99'
+# the keys a new player needs first
+TAGLINE = 'arrows choose  \u00b7  Space starts  \u00b7  Esc back to this menu'
+# The menu's line names, RGB(0, 128, 0), need a dark ground: a soft shade of the ground's own
+# warm grey-brown lies across the band of the six menu lines, and another under the key line.
+SHADE = (18, 16, 12)
+MENU_BAND = (-20, 136, 360, 305, 9, 0.84)     # left, top, right, bottom, softness (blur), strength
+KEY_BAND = (30, 334, 310, 380, 4, 0.96)
+
+
+def shade(img, band):
+    """The picture darkened softly over a rectangle."""
+    left, top, right, bottom, soft, strength = band
+    u = S
+    m = Image.new('L', (W, H), 0)
+    ImageDraw.Draw(m).rectangle((left * u, top * u, right * u, bottom * u), fill=255)
+    return paint(img, m.filter(ImageFilter.GaussianBlur(soft * u)), SHADE, strength)
 
 
 def draw():
@@ -73,6 +88,8 @@ def draw():
             sd.line([(x0, 140 * u), (x0 + sgn * 8 * u, 165 * u + k * 4 * u)], fill=255, width=2 * u)
     img = paint(img, masked(sf.filter(ImageFilter.GaussianBlur(1.5 * u)), robe), (55, 65, 105), 0.6)
 
+    img = shade(img, MENU_BAND)
+
     # two small glowing dots below the robe: amber above blue
     for y, col, core in ((299, (255, 170, 30), (255, 220, 120)), (316, (40, 120, 255), (150, 200, 255))):
         img = paint(img, glow((W, H), 170 * u, y * u, 14 * u, power=1.8), col, 0.9)
@@ -80,6 +97,7 @@ def draw():
         img = paint(img, glow((W, H), 170 * u, y * u, 2 * u, power=0.6), core, 0.9)
 
     # one line of small olive text near the bottom edge
+    img = shade(img, KEY_BAND)
     small = font('dejavu/DejaVuSans.ttf', 9 * u)
     t = Image.new('L', (W, H), 0)
     ImageDraw.Draw(t).text((170 * u, 346 * u), TAGLINE, font=small, fill=255, anchor='mm')
