@@ -484,6 +484,119 @@ TEST_P(PlayerTones, PlayerZeroIsCoolAndPlayerOneWarm) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PlayerTones, ::testing::ValuesIn(kPlayers),
                          caseName<PlayerCase>);
 
+// ------------------------------------------------------------------ readability
+
+double channelLinear(int c) {
+  const double v = c / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Relative luminance of an sRGB colour, and the contrast of two luminances.
+double relLuminance(Rgb c) {
+  return 0.2126 * channelLinear(c.r) + 0.7152 * channelLinear(c.g) + 0.0722 * channelLinear(c.b);
+}
+
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+struct LockedCase {
+  const char* name;
+  double minDistance;
+};
+
+class LockedBlocks : public ::testing::TestWithParam<LockedCase> {};
+
+// A locked block must say whose it is at a glance: the mean colours of the two players' locked
+// tiles lie far apart on every sheet.
+TEST_P(LockedBlocks, EachPlayersLockedTilesHaveTheirOwnColour) {
+  const Bmp& p = picture(GetParam().name);
+  ASSERT_TRUE(p.ok) << p.error;
+  const Rgb p0 = meanOf(p, rowOf(1)), p1 = meanOf(p, rowOf(3));
+  EXPECT_GE(distance(p0, p1), GetParam().minDistance) << "player 0 " << p0 << ", player 1 " << p1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LockedBlocks,
+                         ::testing::Values(LockedCase{"typ0", 40}, LockedCase{"typ1", 40}, LockedCase{"typ2", 40},
+                                           LockedCase{"typ3", 40}),
+                         caseName<LockedCase>);
+
+// The tile of the overview: 40 x 40 shrunk to 20 x 20, each kept pixel ANDed with the three
+// dropped ones that fall on it.
+Rgb meanAndShrunk(const Bmp& p, Rect r) {
+  double s[3] = {0, 0, 0};
+  for (int y = 0; y < r.h; y += 2)
+    for (int x = 0; x < r.w; x += 2) {
+      int v[3] = {255, 255, 255};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const Rgb c = p.rgb(r.x + x + dx, r.y + y + dy);
+          v[0] &= c.r, v[1] &= c.g, v[2] &= c.b;
+        }
+      s[0] += v[0], s[1] += v[1], s[2] += v[2];
+    }
+  const double n = r.w * r.h / 4.0;
+  return {static_cast<int>(std::lround(s[0] / n)), static_cast<int>(std::lround(s[1] / n)),
+          static_cast<int>(std::lround(s[2] / n))};
+}
+
+TEST(GoalAndWall, StandApartByThreeToOneAlsoInTheOverview) {
+  const Bmp& p = picture("typ0");
+  ASSERT_TRUE(p.ok) << p.error;
+  const Rgb goal = meanOf(p, tileOf(44)), wall = meanOf(p, tileOf(10));
+  EXPECT_GE(contrast(relLuminance(goal), relLuminance(wall)), 3.0) << "goal " << goal << ", wall " << wall;
+  const Rgb goalHalf = meanAndShrunk(p, tileOf(44)), wallHalf = meanAndShrunk(p, tileOf(10));
+  EXPECT_GE(contrast(relLuminance(goalHalf), relLuminance(wallHalf)), 3.0)
+      << "half size: goal " << goalHalf << ", wall " << wallHalf;
+}
+
+// The bonus sheet's row 0 shows the glyphs of sheet 0's row 0 in place: the black pixels of a
+// stone tile (one pixel in from their edge) are the glyph on the water tile, and the pixels
+// over four pixels away from them are its open water.
+TEST(BonusGlyphs, StandFourAndAHalfToOneAgainstTheirWater) {
+  const Bmp& stone = picture("typ0");
+  const Bmp& water = picture("typ3");
+  ASSERT_TRUE(stone.ok && water.ok);
+  for (int code = 0; code < 8; ++code) {
+    const Rect t = tileOf(code);
+    auto ink = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= kTile || y >= kTile) return false;
+      const Rgb c = stone.rgb(t.x + x, t.y + y);
+      return c.r + c.g + c.b < 120;
+    };
+    auto near = [&](int x, int y, int r) {
+      for (int j = -r; j <= r; ++j)
+        for (int i = -r; i <= r; ++i)
+          if (ink(x + i, y + j)) return true;
+      return false;
+    };
+    auto inside = [&](int x, int y) {
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+          if (x + i >= 0 && y + j >= 0 && x + i < kTile && y + j < kTile && !ink(x + i, y + j)) return false;
+      return true;
+    };
+    double glyph[3] = {0, 0, 0};
+    int glyphCount = 0;
+    std::vector<double> ground;
+    for (int y = 0; y < kTile; ++y)
+      for (int x = 0; x < kTile; ++x) {
+        const Rgb c = water.rgb(t.x + x, t.y + y);
+        if (inside(x, y)) {
+          glyph[0] += c.r, glyph[1] += c.g, glyph[2] += c.b;
+          ++glyphCount;
+        } else if (!near(x, y, 4)) {
+          ground.push_back(relLuminance(c));
+        }
+      }
+    ASSERT_GT(glyphCount, 10) << "glyph " << code;
+    ASSERT_GT(ground.size(), 200u) << "glyph " << code;
+    const Rgb mean{static_cast<int>(glyph[0] / glyphCount), static_cast<int>(glyph[1] / glyphCount),
+                   static_cast<int>(glyph[2] / glyphCount)};
+    std::nth_element(ground.begin(), ground.begin() + static_cast<std::ptrdiff_t>(ground.size() / 2), ground.end());
+    const double waterLum = ground[ground.size() / 2];
+    EXPECT_GE(contrast(relLuminance(mean), waterLum), 4.5) << "glyph " << code << " " << mean;
+  }
+}
+
 // ------------------------------------------------------------------ icon
 
 TEST(Icon, IndexZeroIsTheTransparentKeyOnTheLeftGroundAndInTheRightFigure) {

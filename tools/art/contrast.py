@@ -112,10 +112,10 @@ def sheets(assets):
     for code in range(8):
         glyph, ground, shadow = glyph_parts(tile(img, code), tile(water, code))
         ratios.append(ratio(lum(mean(glyph)), median_lum(ground)))
-        shadows.append(min(lum(p) for p in shadow) if shadow else 1.0)
+        shadows.append(median_lum(shadow) if shadow else 1.0)
     print('  typ3 row 0 glyphs against their water: ' + ' '.join(f'{r:.2f}' for r in ratios) +
           f' (lowest {min(ratios):.2f})')
-    print('  typ3 row 0 darkest shadow luminance: ' + ' '.join(f'{v:.3f}' for v in shadows))
+    print('  typ3 row 0 median luminance of the shadow: ' + ' '.join(f'{v:.3f}' for v in shadows))
 
 
 def median_lum(pixels):

@@ -19,6 +19,10 @@ EYES_P1 = [((118, 66, 28), (0, 0)), ((200, 40, 160), (0, 0)), ((130, 70, 200), (
            ((96, 56, 26), (0, 0)), ((60, 110, 210), (0, -0.36)), ((134, 84, 36), (0, 0)),
            ((30, 140, 140), (0, 0)), ((110, 64, 30), UP_RIGHT)]
 GREEK = 'αβγδεζηθ'
+# Whose eye a locked block is shows at a glance: player 0's eyes are a cool blue-white in a
+# violet-blue rim, player 1's a warm rose-white in a red rim, the colours of their balls.
+LOCKED_P0 = dict(white=((232, 238, 255), (196, 206, 236)), rim=(92, 78, 236), rim_w=4.2 * S)
+LOCKED_P1 = dict(white=((255, 236, 232), (236, 206, 204)), rim=(228, 40, 70), rim_w=4.2 * S)
 
 
 def granite():
@@ -65,11 +69,10 @@ def ball(ground, top, bottom, text=None, fnt=None, key=0):
     return img
 
 
-def eye(ground, iris_col, gaze, key, rim=None):
+def eye(ground, iris_col, gaze, key, rim=None, white=((246, 244, 240), (218, 216, 222)), rim_w=3.2 * S):
     rng = rng_for('eye', key)
     mask = circle(C, C, R)
-    white = (246, 244, 240)
-    img = sphere(ground, mask, white, (218, 216, 222), rim_dark=0.74, shine=0)
+    img = sphere(ground, mask, white[0], white[1], rim_dark=0.74, shine=0)
     # bloodshot: red veins creeping in from the rim
     veins = Image.new('L', (T, T), 0)
     vd = ImageDraw.Draw(veins)
@@ -120,7 +123,7 @@ def eye(ground, iris_col, gaze, key, rim=None):
         pupil = pupil.rotate(-ang, resample=Image.BICUBIC, center=(ix, iy))
     img.paste((6, 4, 6), (0, 0), pupil)
     if rim:
-        ring_mask = ImageChops.subtract(mask, circle(C, C, R - 3.2 * S))
+        ring_mask = ImageChops.subtract(mask, circle(C, C, R - rim_w))
         img.paste(rim, (0, 0), ring_mask)
         img = paint(img, masked(glow((T, T), C - 0.7 * R, C - 0.7 * R, 0.6 * R), ring_mask),
                     (255, 255, 255), 0.7)
@@ -183,8 +186,8 @@ def draw():
                     str(k + 1), digits))
         put(20 + k, ball(ground, mix((236, 30, 40), (240, 70, 110), t),
                          mix((255, 150, 196), (255, 190, 220), t), GREEK[k], greek))
-        put(10 + k, eye(ground, EYES_P0[k][0], EYES_P0[k][1], ('p0', k)))
-        put(30 + k, eye(ground, EYES_P1[k][0], EYES_P1[k][1], ('p1', k)))
+        put(10 + k, eye(ground, EYES_P0[k][0], EYES_P0[k][1], ('p0', k), **LOCKED_P0))
+        put(30 + k, eye(ground, EYES_P1[k][0], EYES_P1[k][1], ('p1', k), **LOCKED_P1))
     black = Image.new('RGB', (T, T), (0, 0, 0))
     put(40, black)
     put(41, black)

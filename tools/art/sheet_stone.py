@@ -13,7 +13,9 @@ BLUE_STUD = (106, 142, 193)
 ROSE = (182, 98, 122)
 ROSE_STUD = (192, 106, 134)
 BEIGE = (214, 200, 170)
-TURQUOISE = (64, 190, 186)
+# The goal must stand apart from the wall (the blue stud) also in the half-size overview: a
+# deep turquoise, well darker than the blue stud.
+TURQUOISE = (0, 40, 38)
 PALE_YELLOW = (236, 226, 140)
 
 RIM = 4 * S
@@ -54,7 +56,9 @@ def engraved(img, mask):
 
 
 def stud(base, key):
-    """A square pyramid: cut by its diagonals into four facets, lit from above."""
+    """A square pyramid: cut by its diagonals into four facets, lit from above. The facets are
+    smooth: the overview's AND-shrink keeps a flat colour, where a grain would lose whole bits
+    and darken the stud unevenly."""
     rng = rng_for('stud', key)
     img = Image.new('RGB', (T, T))
     c = T / 2
@@ -68,11 +72,8 @@ def stud(base, key):
     for pts, f in facets:
         m = Image.new('L', (T, T), 0)
         ImageDraw.Draw(m).polygon(pts, fill=255)
-        img.paste(tone(scale_col(base, f), n, 0.08), (0, 0), m)
+        img.paste(tone(scale_col(base, f), n, 0.0), (0, 0), m)
     d = ImageDraw.Draw(img)
-    d.line([(0, 0), (T, T)], fill=scale_col(base, 1.55), width=S // 2)
-    d.line([(T, 0), (c, c)], fill=scale_col(base, 0.5), width=S // 2)
-    d.line([(0, T), (c, c)], fill=scale_col(base, 0.95), width=S // 2)
     d.rectangle((0, 0, T - 1, T - 1), outline=scale_col(base, 0.4), width=S // 2)
     return img
 

@@ -30,23 +30,26 @@ def ripples(w, h, key):
             v = max(0.0, 1.0 - abs(a + b) * 1.3) ** 2.2
             po[x, y] = int(v * 255)
     lines = out.resize((w, h), Image.BICUBIC)
-    depth = fractal_noise(rng, (w, h), (120, 50))
-    base = ramp(depth, [(0, (40, 110, 176)), (0.5, (52, 124, 190)), (1, (66, 140, 204))])
-    return paint(base, lines, (170, 220, 250), 0.75)
+    # fine enough that every tile holds about the same water, none lighter than the rest
+    depth = fractal_noise(rng, (w, h), (40, 16))
+    # a little below the water's middle tone, so that the pale glyphs stand out
+    base = ramp(depth, [(0, (32, 98, 164)), (0.5, (44, 110, 176)), (1, (58, 126, 190))])
+    return paint(base, lines, (170, 220, 250), 0.4)
 
 
-def glossy_glyph(ground, mask, top, bottom):
-    mask = mask.filter(ImageFilter.MaxFilter(3))
-    img = shadow_on(ground, mask, 3 * u, 3 * u, 1.5 * u, 0.85, (6, 16, 40))
+def glossy_glyph(ground, mask, top, bottom, dark=1.8, rim_dark=0.8, grow=3):
+    """A glyph in a glossy colour over its own crisp, dark drop shadow."""
+    mask = mask.filter(ImageFilter.MaxFilter(grow))
+    img = shadow_on(ground, mask, 3 * u, 3 * u, 0.8 * u, 1.0, (2, 8, 24))
     grad = Image.linear_gradient('L').resize((T, T))
     body = ramp(grad, [(0, top), (1, bottom)])
-    body = lit(body, mask, blur=2 * u, d=int(1.2 * u), light=2.4, dark=1.8)
+    body = lit(body, mask, blur=2 * u, d=int(1.2 * u), light=2.4, dark=dark)
     upper = Image.new('L', (T, T), 0)
     ImageDraw.Draw(upper).ellipse((-T * 0.3, -T * 0.8, T * 1.1, T * 0.48), fill=255)
     gloss = masked(upper.filter(ImageFilter.GaussianBlur(2 * u)), mask.filter(ImageFilter.MinFilter(5)))
     body = paint(body, gloss, (255, 255, 255), 0.45)
     rim = ImageChops.subtract(mask, mask.filter(ImageFilter.MinFilter(3)))
-    body = paint(body, rim, scale_col(bottom, 0.35), 0.8)
+    body = paint(body, rim, scale_col(bottom, 0.35), rim_dark)
     img.paste(body, (0, 0), mask)
     return img
 
@@ -186,7 +189,10 @@ def draw():
         return water.crop((x, y, x + T, y + T))
 
     for k in range(8):
-        put(k, glossy_glyph(ground_of(k), glyph(k), (200, 250, 255), (70, 190, 232)))
+        # pale enough to stand 4.5 : 1 against the water, shaded only lightly
+        # on a touch deeper water than the empty cells, where the thinnest glyphs still need it
+        deeper = paint(ground_of(k), Image.new('L', (T, T), 255), (16, 50, 100), 0.18)
+        put(k, glossy_glyph(deeper, glyph(k), (200, 255, 255), (178, 250, 255), dark=0.3, rim_dark=0.0, grow=5))
         put(20 + k, glossy_glyph(ground_of(20 + k), glyph(7 - k), (255, 170, 100), (216, 56, 10)))
     blue = wide_picture([(0, (20, 44, 120)), (0.5, (44, 100, 190)), (1, (110, 170, 230))], NAMES[0], 'blue')
     peach = wide_picture([(0, (200, 90, 40)), (0.5, (246, 150, 90)), (1, (255, 204, 160))], NAMES[1], 'peach')
