@@ -12,7 +12,7 @@ include(GNUInstallDirs)
 set(VORLIX_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Directory of the game under the prefix (Debian: games)")
 # One reverse-DNS id names the desktop entry, the icons and the AppStream file alike.
 set(VORLIX_APP_ID io.github.vorlix.Vorlix)
-set(VORLIX_ICON_SIZES 16 32 48 64 128 256)
+set(VORLIX_ICON_SIZES 16 24 32 48 64 128 256)
 install(TARGETS vorlix RUNTIME DESTINATION ${VORLIX_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/${VORLIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/${VORLIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -21,6 +21,8 @@ foreach(size ${VORLIX_ICON_SIZES})
   install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/vorlix-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${VORLIX_APP_ID}.png)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/vorlix.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${VORLIX_APP_ID}.svg)
 # For the installation test, which lives in another directory scope.
 string(REPLACE ";" "," icon_sizes "${VORLIX_ICON_SIZES}")
 set_target_properties(vorlix PROPERTIES VORLIX_APP_ID ${VORLIX_APP_ID} VORLIX_ICON_SIZES ${icon_sizes})

@@ -66,7 +66,8 @@ def blocky(rows, k):
 def expected_paths(a):
     icon = lambda n: f'{a.datadir}/icons/hicolor/{n}x{n}/apps/{a.id}.png'
     return {f'{a.bindir}/vorlix', f'{a.datadir}/applications/{a.id}.desktop',
-            f'{a.datadir}/metainfo/{a.id}.metainfo.xml', f'{a.mandir}/man6/vorlix.6'} | {icon(n) for n in a.sizes}
+            f'{a.datadir}/metainfo/{a.id}.metainfo.xml', f'{a.mandir}/man6/vorlix.6',
+            f'{a.datadir}/icons/hicolor/scalable/apps/{a.id}.svg'} | {icon(n) for n in a.sizes}
 
 
 def installed_paths(prefix):
@@ -105,18 +106,51 @@ def check_metainfo(path, a):
         check(os.path.isfile(os.path.join(a.source, local)), f'screenshot {image.text} is not {local} in the sources')
 
 
+def luminance(rgb):
+    lin = [c / 255 / 12.92 if c <= 10 else ((c / 255 + 0.055) / 1.055) ** 2.4 for c in rgb]
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+
+def silhouette_contrast(rows, panel):
+    """The icon shown on a panel of one colour: the contrast between the panel and the mean of
+    the icon's outer band (its opaque pixels within max(1, n/16) pixels of a transparent one)."""
+    n, k = len(rows), max(1, len(rows) // 16)
+    alpha = lambda x, y: rows[y][x][3] if 0 <= x < n and 0 <= y < n else 0
+    band = []
+    for y in range(n):
+        for x in range(n):
+            if alpha(x, y) >= 128 and any(alpha(x + i, y + j) < 128 for j in range(-k, k + 1) for i in range(-k, k + 1)):
+                a = alpha(x, y) / 255
+                band.append([c * a + p * (1 - a) for c, p in zip(rows[y][x][:3], panel)])
+    check(band, 'an icon without an opaque pixel')
+    shown = luminance([sum(c[i] for c in band) / len(band) for i in range(3)])
+    ground = luminance(panel)
+    return (max(shown, ground) + 0.05) / (min(shown, ground) + 0.05)
+
+
+# Panels of a dark and a light desktop theme.
+PANELS = {'dark': (0x30, 0x30, 0x30), 'light': (0xf0, 0xf0, 0xf0)}
+
+
 def check_icons(prefix, a):
     pictures = {}
     for n in a.sizes:
         path = os.path.join(prefix, f'{a.datadir}/icons/hicolor/{n}x{n}/apps/{a.id}.png')
         width, height, rows = read_png(path)
         check((width, height) == (n, n), f'icon {n}x{n} is {width} x {height}')
+        check(len(rows[0][0]) == 4, f'icon {n}x{n} has no alpha')
         pictures[n] = rows
     for n, rows in pictures.items():
         for m in a.sizes:
             if m < n and n % m == 0:
                 check(not blocky(rows, n // m), f'the {n}x{n} icon is the {m}x{m} one enlarged')
-    print(f'icons: {", ".join(f"{n}x{n}" for n in a.sizes)}, each drawn at its size')
+        for name, panel in PANELS.items():
+            c = silhouette_contrast(rows, panel)
+            check(c >= 3.0, f'the {n}x{n} icon stands only {c:.2f} : 1 against a {name} panel')
+    print(f'icons: {", ".join(f"{n}x{n}" for n in a.sizes)}, each drawn at its size, 3 : 1 on dark and light panels')
+    svg = ET.parse(os.path.join(prefix, f'{a.datadir}/icons/hicolor/scalable/apps/{a.id}.svg')).getroot()
+    check(svg.tag == '{http://www.w3.org/2000/svg}svg' and svg.get('viewBox'), 'the scalable icon is no SVG picture')
+    print('scalable icon: an SVG picture')
 
 
 def check_manual(path):
