@@ -1,0 +1,161 @@
+// vorlix-solve: finds key presses that clear the single-player stages, checks each through the
+// script runner on the real game, and writes them as vorlix-script scripts.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "scripts.h"
+#include "search.h"
+#include "tables.h"
+
+namespace {
+
+using namespace vorlix;
+using namespace vorlix::solver;
+
+const char* kUsage =
+    "usage: vorlix-solve --stage N [--nodes K]   print a script that clears stage N (1-20)\n"
+    "       vorlix-solve --all DIR [--nodes K]   write DIR/stageNN.vsc for every stage, DIR/campaign.vsc\n"
+    "                                            and DIR/README.md with the summary table\n"
+    "K bounds the positions the search expands per pass (default 300000).\n"
+    "Every solution is played through the script runner on the real game before it counts.\n"
+    "Exit status 0 when every stage asked for is cleared, 1 when one is not, 2 on bad arguments.\n";
+
+struct Solved {
+  int stage;
+  Solution solution;
+  bool verified;
+  std::string why;
+};
+
+Solved SolveAndCheck(const GameState& tables, int stage, const Bounds& bounds) {
+  Solved r{stage, SolveStage(tables.stageMap[stage], bounds), false, ""};
+  if (!r.solution.found) r.why = "no solution within the bounds (" + r.solution.bounds + ")";
+  else r.verified = ScriptClears(StageScript(stage, r.solution), {stage}, false, &r.why);
+  return r;
+}
+
+std::string TableRow(const Solved& r) {
+  char line[200];
+  if (r.verified)
+    std::snprintf(line, sizeof line, "| %d | %zu | %d | %d | %.2f | %lld |", r.stage, r.solution.presses.size(),
+                  r.solution.clearTick, r.solution.margin, r.solution.seconds, static_cast<long long>(r.solution.nodes));
+  else
+    std::snprintf(line, sizeof line, "| %d | - | - | - | %.2f | %lld |", r.stage, r.solution.seconds,
+                  static_cast<long long>(r.solution.nodes));
+  return line;
+}
+
+const char* kTableHead =
+    "| Stage | Moves | Ticks | Margin (ticks) | Search (s) | Positions |\n"
+    "|---|---|---|---|---|---|\n";
+
+bool WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+int All(const GameState& tables, const std::filesystem::path& dir, const Bounds& bounds) {
+  std::filesystem::create_directories(dir);
+  std::vector<Solved> all;
+  std::vector<Solution> solutions;
+  std::string table = kTableHead;
+  double total = 0;
+  bool everyOne = true;
+  std::string unsolved;
+  for (int stage = 1; stage <= 20; ++stage) {
+    Solved r = SolveAndCheck(tables, stage, bounds);
+    total += r.solution.seconds;
+    table += TableRow(r) + "\n";
+    std::cerr << TableRow(r) << (r.verified ? "" : "  " + r.why) << '\n';
+    char name[32];
+    std::snprintf(name, sizeof name, "stage%02d.vsc", stage);
+    if (!r.verified) std::filesystem::remove(dir / name);
+    if (r.verified && !WriteFile(dir / name, StageScript(stage, r.solution))) {
+      std::cerr << "vorlix-solve: cannot write " << (dir / name) << '\n';
+      return 1;
+    }
+    everyOne = everyOne && r.verified;
+    if (!r.verified) unsolved += "- stage " + std::to_string(stage) + ": " + r.why + "\n";
+    solutions.push_back(r.solution);
+  }
+  char totals[200];
+  std::snprintf(totals, sizeof totals, "\nAll twenty stages searched in %.1f s (%lld positions at most per search).\n", total,
+                static_cast<long long>(bounds.maxNodes));
+  if (!unsolved.empty()) unsolved = "\nNot cleared within the bounds:\n\n" + unsolved;
+  std::cout << table << totals;
+  std::ifstream head(dir / "README.head.md");
+  const std::string readme((std::istreambuf_iterator<char>(head)), std::istreambuf_iterator<char>());
+  if (!WriteFile(dir / "README.md", readme + table + totals + unsolved)) {
+    std::cerr << "vorlix-solve: cannot write into " << dir << '\n';
+    return 1;
+  }
+  if (!everyOne) return 1;
+  // The campaign only when every stage has its solution, and only when it clears all twenty.
+  const std::string campaign = CampaignScript(solutions);
+  std::vector<int> stages;
+  for (int s = 1; s <= 20; ++s) stages.push_back(s);
+  std::string why;
+  if (!ScriptClears(campaign, stages, true, &why)) {
+    std::cerr << "vorlix-solve: the campaign does not clear every stage: " << why << '\n';
+    return 1;
+  }
+  if (!WriteFile(dir / "campaign.vsc", campaign)) {
+    std::cerr << "vorlix-solve: cannot write " << (dir / "campaign.vsc") << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int stage = 0;
+  std::string dir;
+  Bounds bounds;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--stage" && hasValue) {
+      stage = std::atoi(argv[++i]);
+      if (stage < 1 || stage > 20) {
+        std::cerr << "vorlix-solve: the stage is a number from 1 to 20\n" << kUsage;
+        return 2;
+      }
+    } else if (a == "--all" && hasValue) {
+      dir = argv[++i];
+    } else if (a == "--nodes" && hasValue) {
+      bounds.maxNodes = std::atoll(argv[++i]);
+      if (bounds.maxNodes < 1) {
+        std::cerr << "vorlix-solve: --nodes wants a positive number\n";
+        return 2;
+      }
+    } else {
+      std::cerr << "vorlix-solve: unknown argument '" << a << "'\n" << kUsage;
+      return 2;
+    }
+  }
+  if ((stage == 0) == dir.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  GameState tables;
+  InitTables(tables);
+  if (!dir.empty()) return All(tables, dir, bounds);
+  const Solved r = SolveAndCheck(tables, stage, bounds);
+  std::cerr << kTableHead << TableRow(r) << '\n';
+  if (!r.verified) {
+    std::cerr << "vorlix-solve: stage " << stage << ": " << r.why << '\n';
+    return 1;
+  }
+  std::cout << StageScript(stage, r.solution);
+  return 0;
+}
