@@ -9,6 +9,7 @@
 
 #include "desktop_input.h"
 #include "desktop_options.h"
+#include "desktop_session.h"
 #include "desktop_window.h"
 #include "game.h"
 #include "input_seam.h"
@@ -23,16 +24,16 @@ int64_t EpochMilliseconds() {
 
 class Loop {
  public:
-  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window)
-      : g_(g), seam_(seam), window_(window), start_(SDL_GetTicks64()) {}
+  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window) : g_(g), seam_(seam), window_(window) {}
 
-  // The game's time: milliseconds since the loop began.
+  // The game's time: milliseconds since the game started.
   int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
 
-  void Start() {
-    seam_.AdvanceTo(Now());
-    // The seed reads the wall clock at the moment the game starts.
-    seam_.Start(EpochMilliseconds());
+  void Start(DesktopSession& session) {
+    // The game starts at 0 ms, as in a script, so that its state reads the same times.
+    start_ = SDL_GetTicks64();
+    // The seed reads the wall clock at the moment the game starts (unless a replay gives it).
+    session.Start(seam_, EpochMilliseconds());
     window_.Show();
     Redraw();
   }
@@ -86,22 +87,27 @@ class Loop {
   Game& g_;
   input::InputSeam& seam_;
   DesktopWindow& window_;
-  const uint64_t start_;
+  uint64_t start_ = 0;
   Surface frame_;
 };
 
-int RunGame(int zoom) {
+int RunGame(const DesktopOptions& o) {
+  // The files first: a replay that cannot be played or a record that cannot be written is told
+  // before any window opens.
+  DesktopSession session;
+  if (!session.Prepare(o)) return 2;
   DesktopWindow window;
   std::string error;
-  if (!window.Open(zoom, error)) {
+  if (!window.Open(o.zoom, error)) {
     std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
     return 1;
   }
   Game g;
   input::InputSeam seam(g);
   Loop loop(g, seam, window);
-  loop.Start();
+  loop.Start(session);
   loop.Run();
+  session.Finish(g, g.win.now());
   return 0;
 }
 
@@ -123,5 +129,5 @@ int main(int argc, char** argv) {
       return 2;
     case DesktopOptions::Action::Run: break;
   }
-  return vorlix::RunGame(o.zoom);
+  return vorlix::RunGame(o);
 }

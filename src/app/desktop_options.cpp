@@ -1,4 +1,4 @@
-// The desktop program's command line: --help, --version and --zoom N.
+// The desktop program's command line: --help, --version, --zoom N, and recording and replay.
 #include "desktop_options.h"
 
 namespace vorlix {
@@ -37,6 +37,11 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
       if (!ParseZoom(args[++i], o.zoom)) return Bad("bad zoom '" + args[i] + "': give a number from 1 to 4");
       continue;
     }
+    if (a == "--record" || a == "--replay" || a == "--state-on-exit") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Bad(a + " needs a file name");
+      (a == "--record" ? o.record : a == "--replay" ? o.replay : o.stateOnExit) = args[++i];
+      continue;
+    }
     return Bad("unknown argument '" + a + "'");
   }
   return o;
@@ -44,10 +49,14 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
 
 std::string DesktopUsage() {
   return "Usage: vorlix [--zoom N]\n"
+         "       vorlix [--zoom N] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
          "\n"
          "  --zoom N    show every pixel of the game as an N x N block (N from 1 to 4, default 1)\n"
+         "  --record FILE          write the session to FILE as it is played, a script for vorlix-script\n"
+         "  --replay FILE          play the script in FILE, then hand the game over to the keyboard\n"
+         "  --state-on-exit FILE   write the game's state as JSON to FILE when the window closes\n"
          "  --help      print this help and exit\n"
          "  --version   print the version and exit\n";
 }

@@ -9,6 +9,7 @@ struct DesktopOptions {
   enum class Action { Run, Help, Version, BadUsage };
   Action action = Action::Run;
   int zoom = 1;
+  std::string record, replay, stateOnExit;  // files, empty when not given
   std::string problem;  // for BadUsage: the offending argument, for the one-line complaint
 };
 

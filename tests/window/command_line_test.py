@@ -36,7 +36,8 @@ def option_cases(version):
         *[(args, *bad) for args in (
             ['--zoom'], ['--zoom', '0'], ['--zoom', '5'], ['--zoom', '-1'], ['--zoom', '02'], ['--zoom', '2.0'],
             ['--zoom', 'two'], ['--zoom', ''], ['--zoom=2'], ['-h'], ['-v'], ['help'], ['--no-such-option'],
-            ['--no-such-option', '--help'], ['--zoom', '2', 'extra'], [''])],
+            ['--no-such-option', '--help'], ['--zoom', '2', 'extra'], [''],
+            ['--record'], ['--replay'], ['--state-on-exit'], ['--record', ''], ['--zoom', '2', '--replay'])],
     ]
 
 

@@ -1,0 +1,43 @@
+// Recording and replay in the desktop game: files checked before the window opens, then a
+// recorder and a replay attached to the input seam.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "desktop_options.h"
+#include "game.h"
+#include "input_seam.h"
+#include "recorder.h"
+#include "replay.h"
+
+namespace vorlix {
+
+class DesktopSession {
+ public:
+  DesktopSession() = default;
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+  ~DesktopSession();
+
+  // Reads the whole replay and creates the recording and the state file the options name. On
+  // failure prints its one line on standard error and returns false.
+  bool Prepare(const DesktopOptions& options);
+  // Starts the game through the seam: at the replay's start with the replay playing, or at the
+  // wall clock's reading `epochMs`; the recorder sees the start.
+  void Start(input::InputSeam& seam, int64_t epochMs);
+  // The window closed with the game at time `at`: the recording's last wait, the state file.
+  void Finish(Game& g, int64_t at);
+
+ private:
+  void WriteLine(const std::string& line);
+
+  bool replaying_ = false;
+  input::Replay replay_;
+  std::string recordPath_, statePath_;
+  std::FILE* record_ = nullptr;
+  bool recordFailed_ = false;
+  std::unique_ptr<input::ScriptRecorder> recorder_;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,230 @@
+"""Recording and replay in the desktop program: a session played with real keys and recorded
+runs in vorlix-script to the window's last picture and state; a committed scenario replayed in the
+window ends on the runner's frame and hands over to the keyboard; a killed session leaves a script
+that runs; and every file that cannot be read or written is one line and status 2 before any window."""
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+from real_window_test import Run
+from xsession import PATIENCE, Failure, XSession, check, differences, read_bmp24, wait_exit
+
+CAPTION = 'vorlix Ver.0.99'
+TAP = 0.03  # shorter than any tick: a tap acts exactly once
+
+
+def run_script(script_binary, text, work, name):
+    """Runs a script with `state` and `frame NAME.bmp` appended: (the last state line, the frame)."""
+    path = os.path.join(work, name + '.vsc')
+    with open(path, 'w') as f:
+        f.write(text + f'\nstate\nframe {name}.bmp\n')
+    r = subprocess.run([script_binary, path], cwd=work, capture_output=True, text=True, timeout=PATIENCE)
+    check(r.returncode == 0, f'vorlix-script {path} failed: {r.stderr}')
+    return r.stdout.splitlines()[-1], read_bmp24(os.path.join(work, name + '.bmp'))
+
+
+def expect_frame(session, window, frame, work, name):
+    """Captures the window until it shows `frame`, or fails with both pictures kept."""
+    Run(session, window, 1, work).expect(name, frame)
+
+
+def tap(session, key):
+    session.hold(key, TAP)
+    time.sleep(0.25)
+
+
+def close_and_check(session, window, game, err):
+    session.close(window)
+    status = wait_exit(game)
+    err.seek(0)
+    complaint = err.read()
+    check(status == 0, f'closing the window ended the program with status {status}: {complaint}')
+    check(complaint == '', f'the program wrote to stderr: {complaint}')
+
+
+def recorded_session(session, a, work):
+    record, state = os.path.join(work, 'session.vsc'), os.path.join(work, 'session-state.json')
+    with open(os.path.join(work, 'session-stderr.txt'), 'w+') as err:
+        game = session.start([a.vorlix, '--record', record, '--state-on-exit', state], subprocess.DEVNULL, err)
+        window = session.find_window(CAPTION)
+        session.focus(window)
+        # The menu: block type one step up, back to the mode line, WALL.
+        for key in ('Down', 'Right', 'Up', 'Right'):
+            tap(session, key)
+        tap(session, 'space')
+        # Both players' keys held together, let go of one after the other.
+        session.press('a')
+        session.press('Left')
+        time.sleep(0.4)
+        session.release('a')
+        session.press('w')
+        time.sleep(0.3)
+        session.release('Left')
+        session.release('w')
+        tap(session, 'p')  # player 2 gives up
+        time.sleep(0.3)
+        tap(session, 'Escape')
+        tap(session, 'Left')  # mode back to VORLIX
+        tap(session, 'space')
+        # Right held while the window loses the keyboard, let go of elsewhere.
+        session.press('Right')
+        time.sleep(0.4)
+        session.unfocus()
+        session.release('Right')
+        time.sleep(0.5)  # SDL on X takes a focus change about 200 ms late
+        session.focus(window)
+        session.hold('Up', 0.3)
+        time.sleep(0.3)
+        tap(session, 'Escape')
+        time.sleep(0.5)
+        last = session.capture(window)
+        close_and_check(session, window, game, err)
+    text = open(record).read()
+    lines = text.splitlines()
+    check(re.match(r'^# vorlix \S+ session recorded \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC$', lines[0]), f'header {lines[0]!r}')
+    seed = re.match(r'^seed (\d+)$', lines[1])
+    check(seed and abs(int(seed.group(1)) - time.time() * 1000) < 600000, f'seed line {lines[1]!r}: not the clock')
+    for needed in ('down A', 'down Left', 'up A', 'up Left', 'down W', 'down P', 'down Escape', 'down Space',
+                   'down Right', 'up Right', 'down Up'):
+        check(needed in lines, f'the recording lacks "{needed}"')
+    check(lines[-1].startswith('wait '), 'the recording does not end with the wait up to the close')
+    final_state, frame = run_script(a.script, text, work, 'session-replayed')
+    check(differences(last, frame) == [], 'vorlix-script on the recording ends on another picture than the window')
+    check(open(state).read().strip() == final_state, 'vorlix-script on the recording ends in another state')
+    print(f'recorded session: {len(lines)} lines; vorlix-script reaches the window\'s last picture and state')
+
+
+def replayed_scenario(session, a, work):
+    scenario = open(a.scenario).read()
+    length = sum(int(l.split()[1]) for l in scenario.splitlines() if l.startswith('wait '))
+    _, end = run_script(a.script, scenario, work, 'scenario-end')
+    # A tap of X after the hand-over moves the menu cursor down one line.
+    _, after = run_script(a.script, scenario + '\ndown X\nwait 20\nup X\nwait 300', work, 'scenario-after')
+    check(differences(after, end), 'X changes nothing at the end of the scenario: no proof of the hand-over')
+    record, state = os.path.join(work, 'handover.vsc'), os.path.join(work, 'handover-state.json')
+    with open(os.path.join(work, 'scenario-stderr.txt'), 'w+') as err:
+        started = time.monotonic()
+        game = session.start([a.vorlix, '--replay', a.scenario, '--record', record, '--state-on-exit', state],
+                             subprocess.DEVNULL, err)
+        window = session.find_window(CAPTION)
+        session.focus(window)
+        # The keyboard is ignored while the replay plays: Escape and X held would change the menu.
+        session.hold('x', 0.5)
+        remaining = length / 1000 - (time.monotonic() - started)
+        check(remaining > 0.5, 'the replay ended before the keyboard could be tried')
+        time.sleep(remaining + 0.5)
+        expect_frame(session, window, end, work, 'scenario end')
+        tap(session, 'x')
+        expect_frame(session, window, after, work, 'after the hand-over')
+        close_and_check(session, window, game, err)
+    recorded = open(record).read()
+    final_state, _ = run_script(a.script, recorded, work, 'handover-replayed')
+    check(open(state).read().strip() == final_state, '--record during --replay does not reproduce the session')
+    print('replayed scenario: ends on the runner\'s frame, then the keyboard plays; its recording reproduces both')
+
+
+def killed_session(session, a, work):
+    record = os.path.join(work, 'killed.vsc')
+    game = session.start([a.vorlix, '--record', record], subprocess.DEVNULL, subprocess.DEVNULL)
+    window = session.find_window(CAPTION)
+    session.focus(window)
+    tap(session, 'space')
+    session.press('Left')
+    time.sleep(0.5)
+    game.send_signal(signal.SIGKILL)
+    game.wait(timeout=PATIENCE)
+    session.release('Left')
+    text = open(record).read()
+    check(text.endswith('\n'), 'the killed session left a line half written')
+    check('down Left' in text.splitlines(), 'the killed session lost what was played')
+    r = subprocess.run([a.script, record], capture_output=True, text=True, timeout=PATIENCE)
+    check(r.returncode == 0 and r.stderr == '', f'vorlix-script on the killed session: {r.returncode} {r.stderr}')
+    print(f'killed session: {len(text.splitlines())} lines run cleanly in vorlix-script')
+
+
+def full_disk(session, a, work):
+    with open(os.path.join(work, 'full-stderr.txt'), 'w+') as err:
+        game = session.start([a.vorlix, '--record', '/dev/full'], subprocess.DEVNULL, err)
+        window = session.find_window(CAPTION)
+        session.focus(window)
+        before = session.capture(window)
+        tap(session, 'x')
+        deadline = time.monotonic() + PATIENCE
+        while not differences(session.capture(window), before):
+            check(time.monotonic() < deadline, 'the game stopped when the recording could not be written')
+            time.sleep(0.1)
+        session.close(window)
+        status = wait_exit(game)
+        err.seek(0)
+        lines = err.read().splitlines()
+    check(status == 0, f'status {status}')
+    check(len(lines) == 1 and re.match(r'^vorlix: cannot write /dev/full: .+', lines[0]), f'stderr {lines}')
+    print(f'full disk: one warning ({lines[0]}), the game went on')
+
+
+def error_cases(a, work):
+    """(arguments, the one line of stderr). Run without a display: an attempt at a window would be
+    its own error, status 1."""
+    def script(name, text):
+        path = os.path.join(work, name)
+        with open(path, 'w') as f:
+            f.write(text)
+        return path
+    good = script('good.vsc', 'wait 100\n')
+    missing = os.path.join(work, 'no-such.vsc')
+    unknown = script('unknown.vsc', '# a comment\nwait 100\njump 3\n')
+    bad_key = script('bad-key.vsc', 'down F1\n')
+    bad_wait = script('bad-wait.vsc', '\n\nwait -5\n')
+    no_dir = os.path.join(work, 'no-such-folder', 'out.vsc')
+    return [
+        (['--replay', unknown], f'vorlix: {unknown}: line 3: unknown command \'jump\''),
+        (['--replay', bad_key], f'vorlix: {bad_key}: line 1: unknown key \'F1\''),
+        (['--replay', bad_wait], f'vorlix: {bad_wait}: line 3: wait wants milliseconds from 0 to 86400000, not \'-5\''),
+        (['--replay', missing], f'vorlix: cannot read {missing}: No such file or directory'),
+        (['--replay', work], f'vorlix: cannot read {work}: Is a directory'),
+        (['--record', no_dir], f'vorlix: cannot write {no_dir}: No such file or directory'),
+        (['--record', work], f'vorlix: cannot write {work}: Is a directory'),
+        (['--replay', good, '--record', no_dir], f'vorlix: cannot write {no_dir}: No such file or directory'),
+        (['--replay', bad_key, '--record', no_dir], f'vorlix: {bad_key}: line 1: unknown key \'F1\''),
+        (['--state-on-exit', no_dir], f'vorlix: cannot write {no_dir}: No such file or directory'),
+    ]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('mode', choices=('errors', 'window'))
+    ap.add_argument('--vorlix', required=True)
+    ap.add_argument('--script', required=True)
+    ap.add_argument('--scenario')
+    ap.add_argument('--work', required=True)
+    a = ap.parse_args()
+    os.makedirs(a.work, exist_ok=True)
+    try:
+        if a.mode == 'errors':
+            env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER')}
+            failures = []
+            for args, line in error_cases(a, a.work):
+                r = subprocess.run([a.vorlix] + args, env=env, capture_output=True, text=True, timeout=PATIENCE)
+                if r.returncode != 2 or r.stdout or r.stderr != line + '\n':
+                    failures.append(f'{args}: status {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}, expected {line!r}')
+                else:
+                    print(f'{args}: {line}')
+            check(not failures, '\n'.join(failures))
+        else:
+            with XSession() as session:
+                recorded_session(session, a, a.work)
+                replayed_scenario(session, a, a.work)
+                killed_session(session, a, a.work)
+                full_disk(session, a, a.work)
+    except Failure as f:
+        print('FAIL:', f, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
