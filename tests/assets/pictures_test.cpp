@@ -549,9 +549,10 @@ TEST(GoalAndWall, StandApartByThreeToOneAlsoInTheOverview) {
 }
 
 // The bonus sheet's row 0 shows the glyphs of sheet 0's row 0 in place: the black pixels of a
-// stone tile (one pixel in from their edge) are the glyph on the water tile, and the pixels
-// over four pixels away from them are its open water.
-TEST(BonusGlyphs, StandFourAndAHalfToOneAgainstTheirWater) {
+// stone tile (one pixel in from their edge) are the glyph on the water tile, the pixels over
+// four pixels away from them its open water, and the pixels three down and three right of the
+// glyph, clear of it, its drop shadow.
+TEST(BonusGlyphs, StandFourAndAHalfToOneAgainstTheirWaterOverADarkShadow) {
   const Bmp& stone = picture("typ0");
   const Bmp& water = picture("typ3");
   ASSERT_TRUE(stone.ok && water.ok);
@@ -576,10 +577,12 @@ TEST(BonusGlyphs, StandFourAndAHalfToOneAgainstTheirWater) {
     };
     double glyph[3] = {0, 0, 0};
     int glyphCount = 0;
-    std::vector<double> ground;
+    std::vector<double> ground, shadow;
     for (int y = 0; y < kTile; ++y)
       for (int x = 0; x < kTile; ++x) {
         const Rgb c = water.rgb(t.x + x, t.y + y);
+        if (x + 3 < kTile && y + 3 < kTile && ink(x, y) && !near(x + 3, y + 3, 1))
+          shadow.push_back(relLuminance(water.rgb(t.x + x + 3, t.y + y + 3)));
         if (inside(x, y)) {
           glyph[0] += c.r, glyph[1] += c.g, glyph[2] += c.b;
           ++glyphCount;
@@ -594,6 +597,10 @@ TEST(BonusGlyphs, StandFourAndAHalfToOneAgainstTheirWater) {
     std::nth_element(ground.begin(), ground.begin() + static_cast<std::ptrdiff_t>(ground.size() / 2), ground.end());
     const double waterLum = ground[ground.size() / 2];
     EXPECT_GE(contrast(relLuminance(mean), waterLum), 4.5) << "glyph " << code << " " << mean;
+    ASSERT_GT(shadow.size(), 10u) << "glyph " << code;
+    std::nth_element(shadow.begin(), shadow.begin() + static_cast<std::ptrdiff_t>(shadow.size() / 2), shadow.end());
+    // dark: no lighter than a grey of about (40, 40, 40); a mid-blue shadow lies well above
+    EXPECT_LE(shadow[shadow.size() / 2], 0.02) << "the shadow of glyph " << code << " is not dark";
   }
 }
 

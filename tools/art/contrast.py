@@ -112,10 +112,11 @@ def sheets(assets):
     for code in range(8):
         glyph, ground, shadow = glyph_parts(tile(img, code), tile(water, code))
         ratios.append(ratio(lum(mean(glyph)), median_lum(ground)))
-        shadows.append(median_lum(shadow) if shadow else 1.0)
+        shadows.append(median_lum(shadow))
     print('  typ3 row 0 glyphs against their water: ' + ' '.join(f'{r:.2f}' for r in ratios) +
           f' (lowest {min(ratios):.2f})')
-    print('  typ3 row 0 median luminance of the shadow: ' + ' '.join(f'{v:.3f}' for v in shadows))
+    print('  typ3 row 0 median luminance of the shadows: ' + ' '.join(f'{v:.3f}' for v in shadows) +
+          f' (highest {max(shadows):.3f})')
 
 
 def median_lum(pixels):
@@ -125,8 +126,8 @@ def median_lum(pixels):
 
 def glyph_parts(stone, water):
     """Pixels of the water tile inside the glyph (the black pixels of the stone tile, one pixel
-    in from the edge), on open water (over four pixels from the glyph), and just below and right
-    of the glyph, where its shadow falls."""
+    in from the edge), on open water (over four pixels from the glyph), and three pixels below and
+    right of the glyph, clear of it, where its shadow falls."""
     ink = [[sum(stone.getpixel((x, y))) < 120 for x in range(40)] for y in range(40)]
 
     def near(x, y, r):
@@ -144,7 +145,7 @@ def glyph_parts(stone, water):
                 glyph.append(p)
             elif not near(x, y, 4):
                 ground.append(p)
-            elif not ink[y][x] and ink[max(0, y - 3)][max(0, x - 3)]:
+            if y >= 3 and x >= 3 and ink[y - 3][x - 3] and not near(x, y, 1):
                 shadow.append(p)
     return glyph, ground, shadow
 
