@@ -1,4 +1,5 @@
-// SDL key symbols to the virtual-key codes of the key table (key_codes.h).
+// SDL key symbols to the virtual-key codes of the key table (key_codes.h), and the keys that
+// belong to the window.
 #include "desktop_keys.h"
 
 #include <string_view>
@@ -21,6 +22,11 @@ int16_t VirtualKeyOf(SDL_Keycode sym) {
   for (const auto& k : kOthers)
     if (sym == k.sym) return KeyCodeOf(k.name);
   return -1;
+}
+
+bool IsFullscreenKey(const SDL_Keysym& key) {
+  if (key.sym == SDLK_F11) return true;
+  return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
 }
 
 }  // namespace vorlix

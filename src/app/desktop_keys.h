@@ -10,4 +10,8 @@ namespace vorlix {
 // -1 for a key the game has no code for.
 int16_t VirtualKeyOf(SDL_Keycode sym);
 
+// F11 and Alt+Enter switch between window and fullscreen; they belong to the window, never to
+// the game.
+bool IsFullscreenKey(const SDL_Keysym& key);
+
 }  // namespace vorlix

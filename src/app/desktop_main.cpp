@@ -67,6 +67,10 @@ class Loop {
     // late; the event's stamp is SDL's millisecond count, the same clock as Now() without the offset.
     const int64_t at = static_cast<int64_t>(e.common.timestamp) - static_cast<int64_t>(start_);
     if (at > g_.win.now() && at <= Now()) seam_.AdvanceTo(at);
+    if (window_.TakeEvent(e)) {
+      if (window_.needsFrame()) Redraw();
+      return true;
+    }
     if (e.type == SDL_QUIT) return false;
     if (PostKeyboardEvent(seam_, e, g_.win.now())) seam_.AdvanceTo(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
@@ -98,7 +102,7 @@ int RunGame(const DesktopOptions& o) {
   if (!session.Prepare(o)) return 2;
   DesktopWindow window;
   std::string error;
-  if (!window.Open(o.zoom, error)) {
+  if (!window.Open(o.zoom, o.fullscreen, error)) {
     std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
     return 1;
   }

@@ -1,4 +1,5 @@
-// The desktop program's command line: --help, --version, --zoom N, and recording and replay.
+// The desktop program's command line: --help, --version, --zoom N, --fullscreen, and recording
+// and replay.
 #include "desktop_options.h"
 
 namespace vorlix {
@@ -37,6 +38,10 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
       if (!ParseZoom(args[++i], o.zoom)) return Bad("bad zoom '" + args[i] + "': give a number from 1 to 4");
       continue;
     }
+    if (a == "--fullscreen") {
+      o.fullscreen = true;
+      continue;
+    }
     if (a == "--record" || a == "--replay" || a == "--state-on-exit") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return Bad(a + " needs a file name");
       (a == "--record" ? o.record : a == "--replay" ? o.replay : o.stateOnExit) = args[++i];
@@ -48,17 +53,21 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
 }
 
 std::string DesktopUsage() {
-  return "Usage: vorlix [--zoom N]\n"
-         "       vorlix [--zoom N] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
+  return "Usage: vorlix [--zoom N] [--fullscreen]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
          "\n"
-         "  --zoom N    show every pixel of the game as an N x N block (N from 1 to 4, default 1)\n"
+         "  --zoom N               show every pixel of the game as an N x N block (N from 1 to 4; by\n"
+         "                         default the largest that keeps the window within two thirds of the\n"
+         "                         screen)\n"
+         "  --fullscreen           start in fullscreen; F11 or Alt+Enter switches between window and\n"
+         "                         fullscreen at any time\n"
          "  --record FILE          write the session to FILE as it is played, a script for vorlix-script\n"
          "  --replay FILE          play the script in FILE, then hand the game over to the keyboard\n"
          "  --state-on-exit FILE   write the game's state as JSON to FILE when the window closes\n"
-         "  --help      print this help and exit\n"
-         "  --version   print the version and exit\n";
+         "  --help                 print this help and exit\n"
+         "  --version              print the version and exit\n";
 }
 
 }  // namespace vorlix

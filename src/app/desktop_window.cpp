@@ -1,13 +1,17 @@
 // The game's one SDL window: hidden creation, fixed size, no task bar entry, the icon, the
-// frame without minimise and maximise boxes, and frames drawn through the window surface.
+// frame without minimise and maximise boxes, fullscreen, and frames drawn through the window
+// surface.
 #include "desktop_window.h"
 
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "assets.h"
 #include "bmp.h"
+#include "desktop_keys.h"
+#include "screen_fit.h"
 #include "window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -57,8 +61,7 @@ DesktopWindow::~DesktopWindow() {
   if (sdlUp_) SDL_Quit();
 }
 
-bool DesktopWindow::Open(int zoom, std::string& error) {
-  zoom_ = zoom;
+bool DesktopWindow::Open(int zoom, bool fullscreen, std::string& error) {
   // Without a display SDL would quietly pick its invisible offscreen driver; only real displays
   // count. The environment variable SDL_VIDEODRIVER still wins over this.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, WaylandReachable() ? "x11,wayland" : "x11");
@@ -77,20 +80,57 @@ bool DesktopWindow::Open(int zoom, std::string& error) {
     return false;
   }
   sdlUp_ = true;
-  // Not resizable, so SDL gives the window equal minimum and maximum size hints.
+  if (zoom == 0) {
+    // The usable bounds leave out the desktop's panels and docks.
+    SDL_Rect usable;
+    zoom = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? FittingZoom(usable.w, usable.h) : 1;
+  }
+  // Not resizable, so SDL gives the window equal minimum and maximum size hints. Created in
+  // fullscreen, it still keeps the zoomed size to come back to.
   window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              Window::kClientWidth * zoom, Window::kClientHeight * zoom,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     return false;
   }
   SetIcon();
   ForbidMinimiseAndMaximise();
+  // A pointer resting over the picture would hide part of it; in a window it stays, to reach
+  // the close box.
+  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
   return true;
 }
 
 void DesktopWindow::Show() { SDL_ShowWindow(window_); }
+
+bool DesktopWindow::TakeEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (!IsFullscreenKey(e.key.keysym)) return false;
+      // A held key repeats: one toggle per press.
+      if (e.type == SDL_KEYDOWN && e.key.repeat == 0) ToggleFullscreen();
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        repaint_ = true;
+        return true;
+      }
+      // Whatever covered the window took the borders with it; the game still hears of it.
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) repaint_ = true;
+      return false;
+    default: return false;
+  }
+}
+
+void DesktopWindow::ToggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  // The window's own size comes back on leaving: SDL keeps it while in fullscreen.
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  repaint_ = true;
+}
 
 void DesktopWindow::SetIcon() {
   const auto picture = DecodeBmp8(AssetBytes(Asset::Icon));
@@ -133,20 +173,43 @@ void DesktopWindow::ForbidMinimiseAndMaximise() {
 void DesktopWindow::Present(const Surface& frame) {
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (target == nullptr) return;
-  const int width = frame.width * zoom_;
-  const int height = frame.height * zoom_;
-  scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* from = frame.Row(y / zoom_);
-    uint32_t* to = scaled_.data() + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) to[x] = from[x / zoom_];
-  }
+  if (target->w != paintedWidth_ || target->h != paintedHeight_) repaint_ = true;
+  const FramePlace place = PlaceFrame(target->w, target->h);
+  const int scale = place.scale;
+  const int width = std::min(frame.width * scale, target->w - place.x);
+  const int height = std::min(frame.height * scale, target->h - place.y);
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  // The frame is 0x00RRGGBB, SDL's RGB888; the window's own format is whatever the display has.
-  SDL_ConvertPixels(std::min(width, target->w), std::min(height, target->h), SDL_PIXELFORMAT_RGB888, scaled_.data(),
-                    width * 4, target->format->format, target->pixels, target->pitch);
+  if (repaint_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  auto* origin = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(place.y) * target->pitch +
+                 static_cast<size_t>(place.x) * 4;
+  // The frame is 0x00RRGGBB, SDL's RGB888, which is what a 24-bit X display has: the scaled rows
+  // go straight into the window surface. Any other format goes through one conversion.
+  const bool direct = target->format->format == SDL_PIXELFORMAT_RGB888;
+  const int pitch = direct ? target->pitch : width * 4;
+  if (!direct) scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  auto* rows = direct ? origin : reinterpret_cast<uint8_t*>(scaled_.data());
+  for (int y = 0; y < height; y += scale) {
+    const uint32_t* from = frame.Row(y / scale);
+    auto* to = reinterpret_cast<uint32_t*>(rows + static_cast<size_t>(y) * pitch);
+    for (int x = 0; x < width; ++x) to[x] = from[x / scale];
+    // The other rows of a game pixel's block are copies of its first.
+    for (int k = 1; k < scale && y + k < height; ++k)
+      std::memcpy(rows + static_cast<size_t>(y + k) * pitch, to, static_cast<size_t>(width) * 4);
+  }
+  if (!direct)
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, scaled_.data(), width * 4, target->format->format, origin,
+                      target->pitch);
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  SDL_UpdateWindowSurface(window_);
+  // Only the picture changes from frame to frame; the black around it is sent once.
+  if (repaint_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect changed{place.x, place.y, width, height};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
+  repaint_ = false;
+  paintedWidth_ = target->w;
+  paintedHeight_ = target->h;
 }
 
 }  // namespace vorlix

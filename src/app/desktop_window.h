@@ -1,4 +1,5 @@
-// The game's one SDL window: creation with its fixed frame, icon and hints, and showing frames.
+// The game's one SDL window: creation with its fixed frame, icon and hints, fullscreen, and
+// showing frames.
 #pragma once
 #include <SDL.h>
 
@@ -18,20 +19,30 @@ class DesktopWindow {
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
   // Initialises SDL's video and creates the window hidden, ready to draw; on failure returns
-  // false with SDL's reason in `error`.
-  bool Open(int zoom, std::string& error);
+  // false with SDL's reason in `error`. Zoom 0 picks the largest that fits the desktop.
+  bool Open(int zoom, bool fullscreen, std::string& error);
   void Show();
-  // Shows a composed client area, each pixel as a zoom x zoom block.
+  // Takes the events that belong to the window rather than to the game: the fullscreen keys and
+  // changes of the window's size. True when the event was taken; needsFrame() then says whether
+  // the whole picture must be shown again.
+  bool TakeEvent(const SDL_Event& e);
+  bool needsFrame() const { return repaint_; }
+  // Shows a composed client area at the largest whole scale that fits the window, centred on
+  // black: the zoom in a window, as large as the screen allows in fullscreen.
   void Present(const Surface& frame);
   uint32_t id() const { return SDL_GetWindowID(window_); }
 
  private:
   void SetIcon();
   void ForbidMinimiseAndMaximise();
+  void ToggleFullscreen();
 
   SDL_Window* window_ = nullptr;
   bool sdlUp_ = false;
-  int zoom_ = 1;
+  // The whole drawing area must be painted at the next present: borders included.
+  bool repaint_ = true;
+  int paintedWidth_ = 0;
+  int paintedHeight_ = 0;
   std::vector<uint32_t> scaled_;
 };
 

@@ -5,7 +5,7 @@ import subprocess
 import sys
 import tempfile
 
-USAGE = re.compile(r'^Usage: vorlix \[--zoom N\]\n', re.M)
+USAGE = re.compile(r'^Usage: vorlix \[--zoom N\] \[--fullscreen\]\n', re.M)
 NO_WINDOW = re.compile(r'^vorlix: cannot open a window: \S.*\n$')
 
 
@@ -33,11 +33,13 @@ def option_cases(version):
         (['--zoom', '2', '--version'], 0, re.compile(r'^vorlix '), re.compile(r'^$')),
         *[(['--zoom', n], *no_window) for n in ('1', '2', '3', '4')],
         (['--zoom', '3', '--zoom', '4'], *no_window),
+        *[(args, *no_window) for args in (['--fullscreen'], ['--fullscreen', '--zoom', '2'], ['--zoom', '4', '--fullscreen'])],
         *[(args, *bad) for args in (
             ['--zoom'], ['--zoom', '0'], ['--zoom', '5'], ['--zoom', '-1'], ['--zoom', '02'], ['--zoom', '2.0'],
             ['--zoom', 'two'], ['--zoom', ''], ['--zoom=2'], ['-h'], ['-v'], ['help'], ['--no-such-option'],
             ['--no-such-option', '--help'], ['--zoom', '2', 'extra'], [''],
-            ['--record'], ['--replay'], ['--state-on-exit'], ['--record', ''], ['--zoom', '2', '--replay'])],
+            ['--record'], ['--replay'], ['--state-on-exit'], ['--record', ''], ['--zoom', '2', '--replay'],
+            ['--fullscreen=yes'], ['--fullscreen', 'yes'], ['-f'])],
     ]
 
 

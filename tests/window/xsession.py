@@ -128,10 +128,12 @@ def differences(seen, expected, ignore=()):
 
 class XSession:
     """Xvfb on a display number it picks itself, and every process started on it; all of them
-    are stopped on leaving the `with` block."""
+    are stopped on leaving the `with` block. With `window_manager`, a window manager (openbox)
+    runs on it, as on a desktop: fullscreen is a request that a window manager carries out."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, window_manager=False):
         self.screen = (width, height)
+        self.window_manager = window_manager
         self.processes = []
         self.display = None
 
@@ -147,6 +149,12 @@ class XSession:
             number = f.readline().strip()
         check(number.isdigit(), 'Xvfb did not report a display number')
         self.display = ':' + number
+        if self.window_manager:
+            self.start(['openbox', '--sm-disable'], subprocess.DEVNULL, subprocess.DEVNULL)
+            deadline = time.monotonic() + PATIENCE
+            while '_NET_SUPPORTING_WM_CHECK(WINDOW)' not in self.run('xprop', '-root'):
+                check(time.monotonic() < deadline, 'the window manager did not start')
+                time.sleep(0.1)
         return self
 
     def __exit__(self, *exc):
@@ -206,6 +214,10 @@ class XSession:
         root = re.search(r'Window id: (0x[0-9a-f]+)', self.run('xwininfo', '-root')).group(1)
         self.run('xdotool', 'windowfocus', '--sync', root)
 
+    def key(self, *keys):
+        """Presses and releases keys or chords ("F11", "alt+Return") on the focused window."""
+        self.run('xdotool', 'key', *keys)
+
     def press(self, key):
         self.run('xdotool', 'keydown', key)
 
@@ -263,3 +275,35 @@ def wait_exit(process):
         return process.wait(timeout=PATIENCE)
     except subprocess.TimeoutExpired:
         raise Failure('the program did not end')
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [('x', ctypes.c_short), ('y', ctypes.c_short), ('width', ctypes.c_ushort), ('height', ctypes.c_ushort),
+                ('xhot', ctypes.c_ushort), ('yhot', ctypes.c_ushort), ('cursor_serial', ctypes.c_ulong),
+                ('pixels', ctypes.POINTER(ctypes.c_ulong)), ('atom', ctypes.c_ulong), ('name', ctypes.c_char_p)]
+
+
+def pointer_visible(display_name):
+    """Whether the pointer, where it is now, shows any pixel: a hidden pointer is a fully
+    transparent cursor (read through the XFIXES extension)."""
+    x = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+    fixes = ctypes.CDLL(ctypes.util.find_library('Xfixes') or 'libXfixes.so.3')
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    fixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+    fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(display_name.encode())
+    check(display, f'cannot open {display_name}')
+    try:
+        image = fixes.XFixesGetCursorImage(display)
+        check(bool(image), 'no cursor image')
+        try:
+            c = image.contents
+            # Each pixel is an ARGB value in an unsigned long; only its alpha says whether it shows.
+            return any(c.pixels[i] >> 24 & 255 for i in range(c.width * c.height))
+        finally:
+            x.XFree(image)
+    finally:
+        x.XCloseDisplay(display)

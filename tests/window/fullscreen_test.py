@@ -1,0 +1,150 @@
+"""The window on today's screens: without --zoom it takes the largest zoom that fits two thirds of
+the desktop; F11 and Alt+Enter switch to a fullscreen picture scaled by the largest whole number,
+centred on black, with the pointer hidden, and back to the window at its zoom."""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+from xsession import (PATIENCE, Failure, Picture, XSession, check, differences, pointer_visible, read_bmp24,
+                      wait_exit, write_png)
+
+CAPTION = 'vorlix Ver.0.99'
+
+
+def runner_first_frame(script_binary, work):
+    """The menu as it stands after its first tick, and stays while no key is held."""
+    r = subprocess.run([script_binary], input='wait 100\nframe first.bmp\n', cwd=work, capture_output=True, text=True,
+                       timeout=PATIENCE)
+    check(r.returncode == 0, 'vorlix-script failed: ' + r.stderr)
+    return read_bmp24(os.path.join(work, 'first.bmp'))
+
+
+def on_black(frame, scale, x0, y0, width, height):
+    """The frame scaled `scale` times with its top-left corner at (x0, y0) of a black area."""
+    zoomed = frame.zoomed(scale)
+    pixels = [0] * (width * height)
+    for y in range(zoomed.height):
+        start = (y0 + y) * width + x0
+        pixels[start:start + zoomed.width] = zoomed.pixels[y * zoomed.width:(y + 1) * zoomed.width]
+    return Picture(width, height, pixels)
+
+
+class Game:
+    """One run of the program on a session, with the window's size and picture awaited."""
+
+    def __init__(self, session, argv, work, name):
+        self.session, self.work, self.name = session, work, name
+        self.err = open(os.path.join(work, name + '-stderr.txt'), 'w+')
+        self.process = session.start(argv, subprocess.DEVNULL, self.err)
+        self.window = session.find_window(CAPTION)
+
+    def expect_size(self, size, what):
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            seen = self.session.geometry(self.window)[2:]
+            if seen == size:
+                print(f'{self.name}: {what}: {size[0]} x {size[1]}')
+                return
+            if time.monotonic() > deadline:
+                raise Failure(f'{self.name}: {what}: the window is {seen[0]} x {seen[1]}, expected {size[0]} x {size[1]}')
+            time.sleep(0.1)
+
+    def expect_picture(self, expected, what):
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            seen = self.session.capture(self.window)
+            diff = differences(seen, expected)
+            if not diff:
+                print(f'{self.name}: {what}: the window shows it pixel for pixel')
+                return
+            if time.monotonic() > deadline:
+                stem = os.path.join(self.work, f'{self.name}-{what.replace(" ", "_")}')
+                write_png(seen, stem + '-window.png')
+                write_png(expected, stem + '-expected.png')
+                raise Failure(f'{self.name}: {what}: {len(diff)} pixels differ, first {diff[:3]}; pictures at {stem}-*')
+            time.sleep(0.1)
+
+    def expect_pointer(self, visible, what):
+        # The pointer is put over the window first: elsewhere it shows the desktop's own pointer.
+        x, y, width, height = self.session.geometry(self.window)
+        self.session.run('xdotool', 'mousemove', str(x + width // 2), str(y + height // 2))
+        deadline = time.monotonic() + PATIENCE
+        while pointer_visible(self.session.display) != visible:
+            check(time.monotonic() < deadline, f'{self.name}: {what}: the pointer is ' + ('hidden' if visible else 'shown'))
+            time.sleep(0.1)
+        print(f'{self.name}: {what}: the pointer is ' + ('shown' if visible else 'hidden'))
+
+    def close(self):
+        self.session.close(self.window)
+        status = wait_exit(self.process)
+        self.err.seek(0)
+        complaint = self.err.read()
+        self.err.close()
+        check(status == 0, f'{self.name}: closing the window ended the program with status {status}: {complaint}')
+        check(complaint == '', f'{self.name}: the program wrote to stderr: {complaint}')
+
+
+def large_screen(vorlix, first, work):
+    """1920 x 1080: a window at zoom 2, and fullscreen at scale 3."""
+    screen = (1920, 1080)
+    windowed = first.zoomed(2)
+    fullscreen = on_black(first, 3, 121, 1, *screen)
+    with XSession(*screen, window_manager=True) as session:
+        game = Game(session, [vorlix], work, 'default')
+        game.expect_size((1118, 718), 'without --zoom')
+        game.expect_picture(windowed, 'the frame at zoom 2')
+        game.expect_pointer(True, 'in the window')
+        session.focus(game.window)
+        for key in ('F11', 'alt+Return'):
+            session.key(key)
+            game.expect_size(screen, key + ' enters fullscreen')
+            game.expect_picture(fullscreen, key + ' shows the frame x3 on black')
+            game.expect_pointer(False, 'in fullscreen')
+            session.key(key)
+            game.expect_size((1118, 718), key + ' leaves fullscreen')
+            # Also says that neither key reached the game: the menu is as it was.
+            game.expect_picture(windowed, key + ' gives back the frame at zoom 2')
+            game.expect_pointer(True, 'back in the window')
+        game.close()
+
+        game = Game(session, [vorlix, '--fullscreen', '--zoom', '1'], work, 'fullscreen-zoom1')
+        game.expect_size(screen, '--fullscreen')
+        game.expect_picture(fullscreen, 'the frame x3 on black')
+        game.expect_pointer(False, 'in fullscreen')
+        session.focus(game.window)
+        session.key('F11')
+        game.expect_size((559, 359), 'F11 leaves fullscreen for the zoom asked for')
+        game.expect_picture(first, 'the frame at zoom 1')
+        game.close()
+
+
+def small_screen(vorlix, first, work):
+    """1366 x 768: zoom 2 would take more than two thirds of the height; the game's own size."""
+    with XSession(1366, 768) as session:
+        game = Game(session, [vorlix], work, 'small')
+        game.expect_size((559, 359), 'without --zoom on 1366 x 768')
+        game.expect_picture(first, 'the frame at zoom 1')
+        game.close()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--vorlix', required=True)
+    ap.add_argument('--script', required=True)
+    ap.add_argument('--work', required=True)
+    a = ap.parse_args()
+    os.makedirs(a.work, exist_ok=True)
+    try:
+        first = runner_first_frame(a.script, a.work)
+        large_screen(a.vorlix, first, a.work)
+        small_screen(a.vorlix, first, a.work)
+    except Failure as f:
+        print('FAIL:', f, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
