@@ -9,6 +9,7 @@
 
 #include "desktop_input.h"
 #include "desktop_options.h"
+#include "desktop_pads.h"
 #include "desktop_session.h"
 #include "desktop_window.h"
 #include "game.h"
@@ -24,7 +25,8 @@ int64_t EpochMilliseconds() {
 
 class Loop {
  public:
-  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window) : g_(g), seam_(seam), window_(window) {}
+  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads)
+      : g_(g), seam_(seam), window_(window), pads_(pads) {}
 
   // The game's time: milliseconds since the game started.
   int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
@@ -72,7 +74,7 @@ class Loop {
       return true;
     }
     if (e.type == SDL_QUIT) return false;
-    if (PostKeyboardEvent(seam_, e, g_.win.now())) seam_.AdvanceTo(g_.win.now());
+    if (PostKeyboardEvent(seam_, e, g_.win.now()) || pads_.Take(e, g_.win.now())) seam_.AdvanceTo(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
     ShowIfChanged();
     return true;
@@ -91,6 +93,7 @@ class Loop {
   Game& g_;
   input::InputSeam& seam_;
   DesktopWindow& window_;
+  DesktopPads& pads_;
   uint64_t start_ = 0;
   Surface frame_;
 };
@@ -108,7 +111,10 @@ int RunGame(const DesktopOptions& o) {
   }
   Game g;
   input::InputSeam seam(g);
-  Loop loop(g, seam, window);
+  // Declared after the window, so closed before the window shuts SDL down.
+  DesktopPads pads(seam);
+  if (!pads.Open(error)) std::fprintf(stderr, "vorlix: gamepads are not available: %s\n", error.c_str());
+  Loop loop(g, seam, window, pads);
   loop.Start(session);
   loop.Run();
   session.Finish(g, g.win.now());
