@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# CPU use of the desktop game under its own Xvfb: 30 s on the menu, then 30 s in a WALL game with
-# both players' down keys held (a down key slides the block below the hole up, so the hole climbs
-# against the scroll and the game runs the whole time); prints each phase's CPU time (user + system, from /proc/PID/stat) as a share of one
-# core, and the peak resident memory (VmHWM). Targets: 1 % menu, 5 % play, 40 MB.
+# CPU use of the desktop game under its own Xvfb (1920 x 1080, with a window manager): 30 s on the
+# menu, then 30 s in a WALL game with both players' down keys held (a down key slides the block
+# below the hole up, so the hole climbs against the scroll and the game runs the whole time), both
+# in a window at zoom 1; then Escape, a new WALL game, F11 and 30 s more with the same keys held in
+# fullscreen (the picture x3).
+# Prints each phase's CPU time (user + system, from /proc/PID/stat) as a share of one core, and the
+# peak resident memory (VmHWM). Targets: 1 % menu, 5 % play in either, 40 MB.
 # VORLIX_BIN overrides the program (default build/vorlix, built when missing); VORLIX_CPU_SECONDS
 # the length of each phase.
 set -euo pipefail
@@ -15,42 +18,74 @@ if [ ! -x "$bin" ]; then
   cmake --build "$root/build" -j"$(nproc)" --target vorlix >/dev/null
 fi
 trap stop_all EXIT
-start_xvfb
+start_xvfb 1920x1080
+start_window_manager
 
-"$bin" >/dev/null 2>&1 &
+"$bin" --zoom 1 >/dev/null 2>&1 &
 game=$!
 started_pids+=("$game")
 window=$(find_game_window)
 [ -n "$window" ] || { echo "cpu.sh: the game's window did not appear" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
-sleep 2  # start-up is not part of either phase
+sleep 2  # start-up is not part of any phase
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
 share() { awk -v t="$1" -v hz="$ticks_per_second" -v s="$2" 'BEGIN { printf "%.2f", 100 * t / hz / s }'; }
 
-before=$(cpu_ticks); t0=$(date +%s.%N)
-sleep "$seconds"
-after=$(cpu_ticks); t1=$(date +%s.%N)
-menu_ticks=$((after - before)); menu_wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+# Runs one phase of $seconds and sets phase_ticks and phase_wall.
+measure() {
+  local before after t0 t1
+  before=$(cpu_ticks); t0=$(date +%s.%N)
+  sleep "$seconds"
+  after=$(cpu_ticks); t1=$(date +%s.%N)
+  phase_ticks=$((after - before)); phase_wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+}
+
+# Still playing: the wells scroll, so the right well (x y width height in the window) changes
+# between two looks.
+expect_playing() {
+  local well_a well_b
+  well_a=$(region_print "$window" "$@"); sleep 0.4; well_b=$(region_print "$window" "$@")
+  [ "$well_a" != "$well_b" ] || { echo "cpu.sh: the game was no longer running at the end of the $phase phase" >&2; exit 1; }
+}
+
+phase=menu
+measure
+menu_ticks=$phase_ticks; menu_wall=$phase_wall
 
 select_mode "$window" 1
 tap space
 sleep 0.3
 xdotool keydown Down keydown x
-before=$(cpu_ticks); t0=$(date +%s.%N)
-sleep "$seconds"
-after=$(cpu_ticks); t1=$(date +%s.%N)
+phase=play
+measure
+play_ticks=$phase_ticks; play_wall=$phase_wall
+expect_playing 320 40 200 280
 xdotool keyup Down keyup x
-play_ticks=$((after - before)); play_wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
 
-# Still playing: the wells scroll, so the right well changes between two looks.
-well_a=$(region_print "$window" 320 40 200 280); sleep 0.4; well_b=$(region_print "$window" 320 40 200 280)
-[ "$well_a" != "$well_b" ] || { echo "cpu.sh: the game was no longer running at the end of the play phase" >&2; exit 1; }
+# A fresh WALL game, in fullscreen: the picture x3 at (121, 1) of the screen.
+tap Escape
+sleep 0.5
+tap space
+sleep 0.3
+xdotool key F11
+sleep 1
+[ "$(xwininfo -id "$window" | awk '/Width:/ {print $2}')" = 1920 ] || { echo "cpu.sh: F11 did not give a fullscreen window" >&2; exit 1; }
+xdotool keydown Down keydown x
+phase=fullscreen
+measure
+full_ticks=$phase_ticks; full_wall=$phase_wall
+# The right well's place in fullscreen.
+expect_playing 1081 121 600 840
+xdotool keyup Down keyup x
+
 peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$game/status")
 kill -0 "$game" 2>/dev/null || { echo "cpu.sh: the game ended early" >&2; exit 1; }
 
-printf '%-22s %10s %10s %10s\n' phase "cpu s" "wall s" "one core"
-printf '%-22s %10.2f %10.1f %9s%%   (target <= 1 %%)\n' "menu" "$(awk -v t=$menu_ticks -v hz=$ticks_per_second 'BEGIN{print t/hz}')" "$menu_wall" "$(share $menu_ticks $menu_wall)"
-printf '%-22s %10.2f %10.1f %9s%%   (target <= 5 %%)\n' "WALL game, keys held" "$(awk -v t=$play_ticks -v hz=$ticks_per_second 'BEGIN{print t/hz}')" "$play_wall" "$(share $play_ticks $play_wall)"
-printf '%-22s %10.1f MB                (target <= 40 MB)\n' "peak resident (VmHWM)" "$(awk -v k=$peak_kb 'BEGIN { print k / 1024 }')"
+seconds_of() { awk -v t="$1" -v hz="$ticks_per_second" 'BEGIN { print t / hz }'; }
+printf '%-30s %10s %10s %10s\n' phase "cpu s" "wall s" "one core"
+printf '%-30s %10.2f %10.1f %9s%%   (target <= 1 %%)\n' "menu" "$(seconds_of $menu_ticks)" "$menu_wall" "$(share $menu_ticks $menu_wall)"
+printf '%-30s %10.2f %10.1f %9s%%   (target <= 5 %%)\n' "WALL game, keys held" "$(seconds_of $play_ticks)" "$play_wall" "$(share $play_ticks $play_wall)"
+printf '%-30s %10.2f %10.1f %9s%%   (target <= 5 %%)\n' "WALL game, fullscreen 1920x1080" "$(seconds_of $full_ticks)" "$full_wall" "$(share $full_ticks $full_wall)"
+printf '%-30s %10.1f MB                (target <= 40 MB)\n' "peak resident (VmHWM)" "$(awk -v k=$peak_kb 'BEGIN { print k / 1024 }')"

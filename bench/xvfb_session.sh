@@ -1,12 +1,13 @@
-# A private Xvfb for the measuring scripts (sourced, not run): start_xvfb picks a free display
-# through -displayfd and exports DISPLAY; stop_all ends every process the script started.
+# A private Xvfb for the measuring scripts (sourced, not run): start_xvfb [WIDTHxHEIGHT] picks a
+# free display through -displayfd and exports DISPLAY; start_window_manager runs openbox on it
+# (fullscreen is the window manager's to carry out); stop_all ends every process the script started.
 started_pids=()
 
 start_xvfb() {
-  local fifo_dir
+  local size=${1:-1024x768} fifo_dir
   fifo_dir=$(mktemp -d)
   mkfifo "$fifo_dir/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo_dir/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo_dir/display" >/dev/null 2>&1 &
   started_pids+=($!)
   local number
   read -r -t 20 number <"$fifo_dir/display" || true
@@ -17,6 +18,18 @@ start_xvfb() {
   fi
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+start_window_manager() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  started_pids+=($!)
+  local tries
+  for ((tries = 0; tries < 200; tries++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "$(basename "$0"): the window manager did not start" >&2
+  return 1
 }
 
 # The id of the game's window once it is shown, waiting at most 20 s.

@@ -67,7 +67,11 @@ std::string DesktopUsage() {
          "  --replay FILE          play the script in FILE, then hand the game over to the keyboard\n"
          "  --state-on-exit FILE   write the game's state as JSON to FILE when the window closes\n"
          "  --help                 print this help and exit\n"
-         "  --version              print the version and exit\n";
+         "  --version              print the version and exit\n"
+         "\n"
+         "Gamepads can be plugged in at any time: the first plays the right-hand well, the second\n"
+         "the left-hand one. D-pad or left stick move, A or Start is Space, B is Escape, Y gives up,\n"
+         "Back with a shoulder button swaps the two pads' wells.\n";
 }
 
 }  // namespace vorlix
