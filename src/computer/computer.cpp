@@ -9,6 +9,18 @@ namespace vorlix::computer {
 namespace {
 
 constexpr double kWin = 100000.0;
+
+// The weights of a position, found by playing the levels against each other in vorlix-arena.
+// How bad a hole in window row r is (row 8 is out), for the hole itself and for the highest row
+// it can reach.
+constexpr double kHoleRow[9] = {0, 0, 0, 1, 3, 7, 16, 35, 80};
+constexpr double kHoleWeight = 0.3, kReachWeight = 0.5;
+constexpr double kOwnLock = 3.0, kNearTwin = 0.4;
+constexpr double kTheirLockAbove = 1.5, kTheirLockBelow = 0.4;
+// By the number of own locks in a row free of the opponent's: BINGO rows in the making, and in
+// WALL rows of locks near the bottom that will enter the opponent's well as walls.
+constexpr double kBingoRow[6] = {0, 0, 2, 8, 24, 0};
+constexpr double kWallRow[6] = {0, 0, 1.5, 4.5, 12, 27};
 constexpr Key kAllKeys[4] = {kKeyLeft, kKeyRight, kKeyUp, kKeyDown};
 constexpr Key kOpposite[4] = {kKeyRight, kKeyLeft, kKeyDown, kKeyUp};
 
@@ -72,10 +84,9 @@ struct Search {
   }
 
   double Evaluate(const Well& w) const {
-    static constexpr double kHoleRow[9] = {0, 0, 0, 1, 3, 7, 16, 35, 80};
     double score = 0;
     const int holeRow = HoleRow(w);
-    score -= 0.6 * kHoleRow[std::clamp(holeRow, 0, 8)];
+    score -= kHoleWeight * kHoleRow[std::clamp(holeRow, 0, 8)];
     // Room to climb: the highest row the hole can reach.
     const uint64_t reach = Reach(w);
     int top = holeRow;
@@ -84,7 +95,7 @@ struct Search {
         top = r + w.turns;
         break;
       }
-    score -= kHoleRow[std::clamp(top + 1, 0, 8)];
+    score -= kReachWeight * kHoleRow[std::clamp(top + 1, 0, 8)];
     for (int r = 0; r < kRows; ++r) {
       const int wr = r + w.turns;
       if (wr < 1) continue;
@@ -100,18 +111,16 @@ struct Search {
             if (rr >= 0 && rr < kRows && cc >= 0 && cc < kColumns && w.cells[rr][cc] == v) ++near;
           };
           twin(r, c + 2), twin(r + 2, c), twin(r + 1, c + 1), twin(r + 1, c - 1);
-          score += 0.4 * near;
+          score += kNearTwin * near;
         }
       }
-      score += 2.0 * own;
+      score += kOwnLock * own;
       // The opponent's locks above the hole stand in its way; below it they are passing by.
-      score -= (r <= w.holeY ? 1.5 : 0.4) * theirs;
+      score -= (r <= w.holeY ? kTheirLockAbove : kTheirLockBelow) * theirs;
       if (mode == kModeBingo) {
-        static constexpr double kBingoRow[6] = {0, 0, 1, 4, 12, 0};
         if (theirs == 0) score += kBingoRow[own];
       } else if (wr >= 5) {
         // Rows of locks about to pass into the opponent's well are walls its hole must climb.
-        static constexpr double kWallRow[6] = {0, 0, 0.5, 1.5, 4, 9};
         score += kWallRow[own];
       }
     }
@@ -168,7 +177,9 @@ uint64_t Rng::Next() {
 }
 
 Traits TraitsOf(int level) {
-  static constexpr Traits kTraits[6] = {{0, 0, 100}, {12, 1, 40}, {6, 2, 20}, {3, 2, 10}, {1, 3, 4}, {0, 4, 0}};
+  // Measured against each other with vorlix-arena (bench/README.md): each level beats the one below
+  // it in about three games of four.
+  static constexpr Traits kTraits[6] = {{0, 0, 100}, {14, 1, 50}, {10, 2, 25}, {4, 3, 8}, {2, 5, 1}, {0, 6, 0}};
   return kTraits[std::clamp(level, 0, 5)];
 }
 

@@ -16,6 +16,7 @@ struct WellView {
   // The hole's cell as drawn: during a move the board already holds it at the cell it moves to.
   int8_t holeX = -1, holeY = -1;
   bool moving = false;  // a block is sliding or settling in this well
+  bool operator==(const WellView&) const = default;
 };
 
 struct View {
