@@ -1,9 +1,9 @@
 // vorlix-computer-bench: the computer player's time per play tick, replayed over the views of long
-// games between two computers of the highest level; median and worst of every tick.
+// games between two computers of the highest level; median, 99th percentile and worst of the ticks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <vector>
 
 #include "computer.h"
@@ -41,11 +41,19 @@ std::vector<computer::View> Views(int16_t mode, int ticks) {
   return views;
 }
 
-// The thread's CPU time: a tick's cost without the time other programs on a shared machine take.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+// The time of one tick of computer c on view v: the least of three runs on copies of c, so that a
+// moment the shared machine gave to another program does not count as the computer's.
+double TickSeconds(const computer::Computer& c, const computer::View& v) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    computer::Computer copy = c;
+    const auto start = std::chrono::steady_clock::now();
+    auto events = copy.OnTick(v);
+    const auto stop = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(events);
+    best = std::min(best, std::chrono::duration<double>(stop - start).count());
+  }
+  return best;
 }
 
 // One iteration is one play tick of the computer of level state.range(0).
@@ -54,14 +62,15 @@ void PerTick(benchmark::State& state, int16_t mode) {
   const std::vector<computer::View>& views = kViews[mode];
   const int level = static_cast<int>(state.range(0));
   computer::Computer c(0, level, 7);
-  std::vector<double> micros;
+  std::vector<double> micros, choices;
   micros.reserve(views.size());
   size_t i = 0;
   for (auto _ : state) {
-    const double start = ThreadSeconds();
-    auto events = c.OnTick(views[i]);
-    const double seconds = ThreadSeconds() - start;
-    benchmark::DoNotOptimize(events);
+    const double seconds = TickSeconds(c, views[i]);
+    const auto events = c.OnTick(views[i]);
+    // A tick that presses a key is one on which the computer chose a move.
+    if (std::any_of(events.begin(), events.end(), [](const computer::KeyEvent& e) { return e.down; }))
+      choices.push_back(seconds * 1e6);
     state.SetIterationTime(seconds);
     micros.push_back(seconds * 1e6);
     if (++i == views.size()) i = 0;
@@ -70,6 +79,9 @@ void PerTick(benchmark::State& state, int16_t mode) {
   state.counters["median_us"] = micros[micros.size() / 2];
   state.counters["p99_us"] = micros[micros.size() * 99 / 100];
   state.counters["worst_us"] = micros.back();
+  std::sort(choices.begin(), choices.end());
+  if (!choices.empty()) state.counters["choice_median_us"] = choices[choices.size() / 2];
+  state.counters["choices"] = static_cast<double>(choices.size());
 }
 
 BENCHMARK_CAPTURE(PerTick, wall, kModeWall)->DenseRange(1, 5)->UseManualTime()->Iterations(20000);

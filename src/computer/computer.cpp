@@ -179,7 +179,7 @@ uint64_t Rng::Next() {
 Traits TraitsOf(int level) {
   // Measured against each other with vorlix-arena (bench/README.md): each level beats the one below
   // it in about three games of four.
-  static constexpr Traits kTraits[6] = {{0, 0, 100}, {14, 1, 50}, {10, 2, 25}, {4, 3, 8}, {2, 5, 1}, {0, 6, 0}};
+  static constexpr Traits kTraits[6] = {{0, 0, 100}, {14, 1, 50}, {10, 2, 25}, {4, 3, 8}, {3, 5, 1}, {0, 6, 0}};
   return kTraits[std::clamp(level, 0, 5)];
 }
 
