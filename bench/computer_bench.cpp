@@ -31,7 +31,7 @@ std::vector<computer::View> Views(int16_t mode, int ticks) {
     views.push_back(computer::ViewOf(g));
     for (computer::Computer* c : {&left, &right})
       for (const auto& e : c->OnTick(views.back())) (e.down ? Form_KeyDown : Form_KeyUp)(g, e.key);
-    Timer1_Timer(g);
+    RunTimer(g, Timer1);
     if (g.s.gameState != 0) {
       StartGame(g);
       left = computer::Computer(0, computer::kHighestLevel, ++seed);

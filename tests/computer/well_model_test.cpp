@@ -33,7 +33,7 @@ void Compare(const GameState& from, Game& scratch, int p, Key k, Tally& t) {
   int tick = 0, turns = 0;
   do {
     const int16_t top = s.ringTop;
-    Timer1_Timer(scratch);
+    RunTimer(scratch, Timer1);
     Form_KeyUp(scratch, computer::KeyCode(p, k));
     if (s.ringTop != top) ++turns;
     turnsByTick[++tick] = turns;
