@@ -9,7 +9,7 @@ target_link_libraries(vorlix_desktop_pads PUBLIC vorlix_pads vorlix_input SDL2::
 
 add_executable(vorlix desktop_main.cpp desktop_options.cpp desktop_keys.cpp desktop_input.cpp desktop_session.cpp desktop_window.cpp)
 target_compile_definitions(vorlix PRIVATE VORLIX_VERSION="${PROJECT_VERSION}")
-target_link_libraries(vorlix PRIVATE vorlix_desktop_pads vorlix_script_runner SDL2::SDL2 X11::X11)
+target_link_libraries(vorlix PRIVATE vorlix_desktop_pads vorlix_script_runner vorlix_computer SDL2::SDL2 X11::X11)
 set_target_properties(vorlix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # Installation. Debian puts games in games/ rather than bin/, hence the separate directory.

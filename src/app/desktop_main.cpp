@@ -4,16 +4,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop_input.h"
+#include "desktop_keys.h"
 #include "desktop_options.h"
 #include "desktop_pads.h"
 #include "desktop_session.h"
 #include "desktop_window.h"
 #include "game.h"
 #include "input_seam.h"
+#include "seat.h"
 
 namespace vorlix {
 namespace {
@@ -25,8 +28,8 @@ int64_t EpochMilliseconds() {
 
 class Loop {
  public:
-  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads)
-      : g_(g), seam_(seam), window_(window), pads_(pads) {}
+  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads, const DesktopOptions& o)
+      : g_(g), seam_(seam), window_(window), pads_(pads), computer_(o.computer), level_(o.level) {}
 
   // The game's time: milliseconds since the game started.
   int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
@@ -36,6 +39,9 @@ class Loop {
     start_ = SDL_GetTicks64();
     // The seed reads the wall clock at the moment the game starts (unless a replay gives it).
     session.Start(seam_, EpochMilliseconds());
+    // The computer's generators read the same clock as the game's seeding.
+    seat_.emplace(seam_, g_, static_cast<computer::Side>(computer_), level_, static_cast<uint64_t>(g_.clockBase));
+    if (computer_ != 0) window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
     window_.Show();
     Redraw();
   }
@@ -57,7 +63,7 @@ class Loop {
         if (!Handle(e)) return;
         have = SDL_PollEvent(&e) != 0;
       }
-      seam_.AdvanceTo(Now());
+      seat_->AdvanceTo(Now());
       ShowIfChanged();
     }
   }
@@ -68,15 +74,24 @@ class Loop {
     // Ticks that fell due before the event come first, as they would on a loop that never sleeps
     // late; the event's stamp is SDL's millisecond count, the same clock as Now() without the offset.
     const int64_t at = static_cast<int64_t>(e.common.timestamp) - static_cast<int64_t>(start_);
-    if (at > g_.win.now() && at <= Now()) seam_.AdvanceTo(at);
+    if (at > g_.win.now() && at <= Now()) seat_->AdvanceTo(at);
     if (window_.TakeEvent(e)) {
       if (window_.needsFrame()) Redraw();
       return true;
     }
     if (e.type == SDL_QUIT) return false;
-    if (PostKeyboardEvent(seam_, e, g_.win.now()) || pads_.Take(e, g_.win.now())) seam_.AdvanceTo(g_.win.now());
+    if (ChoosesComputer(e)) return true;
+    if (PostKeyboardEvent(seam_, e, g_.win.now()) || pads_.Take(e, g_.win.now())) seat_->AdvanceTo(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
     ShowIfChanged();
+    return true;
+  }
+
+  // The menu's computer keys C and L, kept from the game; the caption names the choice.
+  bool ChoosesComputer(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    if (!seat_->MenuKey(VirtualKeyOf(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0)) return false;
+    window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
     return true;
   }
 
@@ -95,6 +110,8 @@ class Loop {
   DesktopWindow& window_;
   DesktopPads& pads_;
   uint64_t start_ = 0;
+  const int computer_, level_;
+  std::optional<computer::Seat> seat_;  // set up once the session's clock is read
   Surface frame_;
 };
 
@@ -114,7 +131,7 @@ int RunGame(const DesktopOptions& o) {
   // Declared after the window, so closed before the window shuts SDL down.
   DesktopPads pads(seam);
   if (!pads.Open(error)) std::fprintf(stderr, "vorlix: gamepads are not available: %s\n", error.c_str());
-  Loop loop(g, seam, window, pads);
+  Loop loop(g, seam, window, pads, o);
   loop.Start(session);
   loop.Run();
   session.Finish(g, g.win.now());

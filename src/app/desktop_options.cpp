@@ -12,6 +12,22 @@ bool ParseZoom(const std::string& text, int& zoom) {
   return true;
 }
 
+// --computer left|right|both, --level 1..5.
+bool ParseComputer(const std::string& option, const std::string& value, DesktopOptions& o) {
+  if (option == "--level") {
+    if (value.size() != 1 || value[0] < '1' || value[0] > '5') return false;
+    o.level = value[0] - '0';
+    return true;
+  }
+  const char* const sides[] = {"left", "right", "both"};
+  for (int i = 0; i < 3; ++i)
+    if (value == sides[i]) {
+      o.computer = i + 1;
+      return true;
+    }
+  return false;
+}
+
 DesktopOptions Bad(std::string problem) {
   DesktopOptions o;
   o.action = DesktopOptions::Action::BadUsage;
@@ -47,6 +63,11 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
       (a == "--record" ? o.record : a == "--replay" ? o.replay : o.stateOnExit) = args[++i];
       continue;
     }
+    if (a == "--computer" || a == "--level") {
+      if (i + 1 >= args.size() || !ParseComputer(a, args[++i], o))
+        return Bad(a == "--computer" ? "--computer needs left, right or both" : "--level needs a number from 1 to 5");
+      continue;
+    }
     return Bad("unknown argument '" + a + "'");
   }
   return o;
@@ -55,6 +76,7 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
 std::string DesktopUsage() {
   return "Usage: vorlix [--zoom N] [--fullscreen]\n"
          "       vorlix [--zoom N] [--fullscreen] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--computer left|right|both] [--level N]\n"
          "       vorlix --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
          "\n"
@@ -66,6 +88,10 @@ std::string DesktopUsage() {
          "  --record FILE          write the session to FILE as it is played, a script for vorlix-script\n"
          "  --replay FILE          play the script in FILE, then hand the game over to the keyboard\n"
          "  --state-on-exit FILE   write the game's state as JSON to FILE when the window closes\n"
+         "  --computer left|right|both\n"
+         "                         the computer plays that well of WALL and BINGO games\n"
+         "                         (both: a demonstration); on the menu C changes the wells, L the level\n"
+         "  --level N              the computer's level, 1 (slow and careless) to 5 (strongest), default 3\n"
          "  --help                 print this help and exit\n"
          "  --version              print the version and exit\n"
          "\n"

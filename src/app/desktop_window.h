@@ -22,6 +22,7 @@ class DesktopWindow {
   // false with SDL's reason in `error`. Zoom 0 picks the largest that fits the desktop.
   bool Open(int zoom, bool fullscreen, std::string& error);
   void Show();
+  void SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
   // Takes the events that belong to the window rather than to the game: the fullscreen keys and
   // changes of the window's size. True when the event was taken; needsFrame() then says whether
   // the whole picture must be shown again.

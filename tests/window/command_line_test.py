@@ -34,12 +34,17 @@ def option_cases(version):
         *[(['--zoom', n], *no_window) for n in ('1', '2', '3', '4')],
         (['--zoom', '3', '--zoom', '4'], *no_window),
         *[(args, *no_window) for args in (['--fullscreen'], ['--fullscreen', '--zoom', '2'], ['--zoom', '4', '--fullscreen'])],
+        *[(args, *no_window) for args in (
+            ['--computer', 'left'], ['--computer', 'right'], ['--computer', 'both', '--level', '5'],
+            ['--level', '1'], ['--zoom', '2', '--computer', 'left', '--level', '3'])],
         *[(args, *bad) for args in (
             ['--zoom'], ['--zoom', '0'], ['--zoom', '5'], ['--zoom', '-1'], ['--zoom', '02'], ['--zoom', '2.0'],
             ['--zoom', 'two'], ['--zoom', ''], ['--zoom=2'], ['-h'], ['-v'], ['help'], ['--no-such-option'],
             ['--no-such-option', '--help'], ['--zoom', '2', 'extra'], [''],
             ['--record'], ['--replay'], ['--state-on-exit'], ['--record', ''], ['--zoom', '2', '--replay'],
-            ['--fullscreen=yes'], ['--fullscreen', 'yes'], ['-f'])],
+            ['--fullscreen=yes'], ['--fullscreen', 'yes'], ['-f'],
+            ['--computer'], ['--computer', 'none'], ['--computer', 'Left'], ['--level'], ['--level', '0'],
+            ['--level', '6'], ['--level', '03'], ['--level', 'three'], ['--computer', 'left', '--level'])],
     ]
 
 
