@@ -1,6 +1,8 @@
 // The computers as sources of keys: ownership while they play, their keys posted after each tick.
 #include "seat.h"
 
+#include <bit>
+
 #include "driver.h"
 
 namespace vorlix::computer {
@@ -42,10 +44,17 @@ void Seat::Choose(Side side, int level) {
     if (!Plays(side_, w)) Stand(w);
 }
 
-// The computer of well w stops: the keyboard owns the keys again, none of them held by the computer.
+// The computer of well w stops: its keys go back to the sources that owned them before (the keyboard,
+// pads, a replay), none of them held.
 void Seat::Stand(int well) {
   if (!players_[well]) return;
-  for (const int16_t key : players_[well]->Keys()) seam_.SetOwner(key, input::kKeyboard);
+  const std::vector<int16_t> keys = players_[well]->Keys();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const uint64_t owners = formerOwners_[well][i];
+    seam_.SetOwner(keys[i], owners == 0 ? input::kKeyboard : std::countr_zero(owners));
+    for (input::SourceId s = 0; s < input::kMaxSources; ++s)
+      if (owners & (1ull << s)) seam_.ShareKey(keys[i], s);
+  }
   players_[well].reset();
 }
 
@@ -70,7 +79,13 @@ void Seat::AfterTick() {
       // Each game gets a computer of its own, seeded from the session and the game's start time,
       // so that a session replays the same.
       players_[w].emplace(w, level_, seed_ ^ (static_cast<uint64_t>(g_.win.now()) * 0x9E3779B97F4A7C15ull));
-      for (const int16_t key : players_[w]->Keys()) seam_.SetOwner(key, sources_[w]);
+      const std::vector<int16_t> keys = players_[w]->Keys();
+      for (size_t i = 0; i < keys.size(); ++i) {
+        formerOwners_[w][i] = 0;
+        for (input::SourceId s = 0; s < input::kMaxSources; ++s)
+          if (seam_.Owns(keys[i], s)) formerOwners_[w][i] |= 1ull << s;
+        seam_.SetOwner(keys[i], sources_[w]);
+      }
     }
     for (const KeyEvent& e : players_[w]->OnTick(view))
       seam_.Post(input::KeyEvent(seam_.now(), sources_[w], e.down ? input::EventKind::Press : input::EventKind::Release,

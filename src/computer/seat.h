@@ -57,6 +57,8 @@ class Seat {
   uint64_t seed_;
   std::array<input::SourceId, 2> sources_{};
   std::array<std::optional<Computer>, 2> players_;
+  // For each well's four keys, the sources that owned it before its computer took it, as bits.
+  std::array<std::array<uint64_t, 4>, 2> formerOwners_{};
 };
 
 }  // namespace vorlix::computer

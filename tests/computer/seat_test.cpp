@@ -91,9 +91,11 @@ TEST(Seat, MenuKeysCycleTheChoiceAndNeverReachTheGame) {
 
 // The computer plays the left well: the keyboard's W A D X change nothing while it plays (a game
 // with them pressed all along equals one without), the arrows still move the right well, and once
-// the game is left the keyboard's A acts again.
+// the game is left the keyboard's A acts again; a pad that shared the key before shares it again.
 TEST(Seat, OwnsItsPlayersKeysWhileItPlaysAndGivesThemBack) {
   Desk quiet(Side::Left, 3), pressed(Side::Left, 3);
+  const input::SourceId pad = pressed.seam.AddSource("pad");
+  pressed.seam.ShareKey(vk::A, pad);
   quiet.StartGame(kModeWall);
   pressed.StartGame(kModeWall);
   ASSERT_TRUE(quiet.Playing());
@@ -117,6 +119,8 @@ TEST(Seat, OwnsItsPlayersKeysWhileItPlaysAndGivesThemBack) {
   pressed.Tap(vk::Escape);
   ASSERT_TRUE(pressed.OnMenu());
   for (const int16_t k : leftKeys) EXPECT_TRUE(pressed.seam.Owns(k, input::kKeyboard));
+  EXPECT_TRUE(pressed.seam.Owns(vk::A, pad));
+  EXPECT_FALSE(pressed.seam.Owns(vk::D, pad));
   pressed.Key(vk::A, true);
   EXPECT_EQ(pressed.g.s.keyState[vk::A], 1);
   pressed.Key(vk::A, false);
