@@ -81,7 +81,6 @@ void DesktopPads::Arrive(int deviceIndex, int64_t at) {
   if (controller == nullptr) return;
   // Pads keep their keys when the window loses the keyboard: SDL still reports their releases.
   const input::SourceId source = seam_.AddSource("pad");
-  for (int16_t key : pads::PadSlots::AllKeys()) seam_.ShareKey(key, source);
   pads_.push_back({id, controller, source});
   Post(slots_.Added(id), at);
 }
@@ -100,6 +99,12 @@ void DesktopPads::Post(const std::vector<pads::KeyChange>& changes, int64_t at) 
   for (const pads::KeyChange& c : changes) {
     const Pad* p = Find(c.pad);
     if (p == nullptr) continue;
+    // A pad plays the keys the keyboard may play, taking its share at its first press: none
+    // while a replay holds them all, all of them again once it has handed them back.
+    if (c.down && !seam_.Owns(c.key, p->source)) {
+      if (!seam_.Owns(c.key, input::kKeyboard)) continue;
+      seam_.ShareKey(c.key, p->source);
+    }
     seam_.Post(input::KeyEvent(at, p->source, c.down ? input::EventKind::Press : input::EventKind::Release, c.key));
   }
 }

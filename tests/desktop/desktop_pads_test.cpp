@@ -307,6 +307,29 @@ TEST_F(PadGame, KeyboardAndPadHoldOneKeyUntilBothLetGo) {
   ExpectTwins();
 }
 
+// While another source holds every key (a replay playing), pads are ignored like the keyboard; once
+// it hands the keys back, they play again.
+TEST_F(PadGame, PadsPlayOnlyTheKeysTheKeyboardMayPlay) {
+  const input::SourceId replay = game.seam.AddSource("replay");
+  game.seam.SetOwnerOfAll(replay);
+  At(150);
+  VirtualPad& pad = Attach();
+  Press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  At(250);
+  EXPECT_FALSE(game.Held(kDown));
+  Release(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  game.seam.Post(input::KeyEvent(250, replay, EventKind::Leave));
+  At(300);
+  Press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  TwinKey(kDown, true);
+  At(400);
+  EXPECT_TRUE(game.Held(kDown));
+  Release(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  TwinKey(kDown, false);
+  At(500);
+  ExpectTwins();
+}
+
 // What a recording sees: every change the pads make, with its time; replayed as key events alone,
 // it gives the same game.
 TEST_F(PadGame, ObserversSeeEveryPadKeyAndItsReplayIsTheSameGame) {
