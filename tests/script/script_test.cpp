@@ -167,6 +167,69 @@ TEST(Script, WhatWasPrintedBeforeABadLineStaysAndNothingAfterRuns) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
 }
 
+// The bounds the README gives for each command, accepted at the bound and refused just past it.
+TEST(Script, BoundsOfTheCommandsAsDocumented) {
+  const struct {
+    const char* script;
+    bool accepted;
+  } cases[] = {
+      {"wait 0\n", true},
+      {"wait 86400000\n", true},
+      {"wait 86400001\n", false},
+      {"seed 9007199254740992\nstate\n", true},
+      {"seed -9007199254740992\nstate\n", true},
+      {"seed 9007199254740993\n", false},
+      {"seed -9007199254740993\n", false},
+      {"down 0\nup 255\n", true},
+      {"down 256\n", false},
+      {"random 0\n", true},
+      {"random 0.9999999\n", true},
+      {"random 0.99999999\n", false},  // rounds to 1 in single precision
+      {"random 1.0\n", false},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunText(c.script);
+    EXPECT_EQ(r.status, c.accepted ? 0 : 2) << c.script << r.err;
+  }
+}
+
+TEST(Script, TheLongestWaitRunsEveryTickOnTheWay) {
+  // A game started from the menu and left alone ends when the holes are pushed out; the result
+  // screen then runs until the wait is over.
+  const Outcome r = RunText("down Space\nwait 100\nup Space\nwait 86400000\nstate\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Field(r.out, "timeMs"), "86400100");
+  EXPECT_NE(Field(r.out, "gameState"), "0");
+  EXPECT_EQ(Field(r.out, "timers"), "{\"Timer1\":0,\"Timer2\":50,\"Timer3\":0}");
+  const Outcome none = RunText("wait 100\nstate\nwait 0\nstate\n");
+  std::istringstream lines(none.out);
+  std::string before, after;
+  std::getline(lines, before);
+  std::getline(lines, after);
+  EXPECT_EQ(Field(after, "timeMs"), "100");
+  EXPECT_EQ(before, after) << "a wait of 0 runs no tick";
+}
+
+TEST(Script, ASeedGivenAfterTheGameStartedIsUsedByTheNextSeeding) {
+  // The menu set to WALL, then Space: the random two-player board seeds the generator again.
+  const std::string wallGame = "down Right\nwait 100\nup Right\ndown Space\nwait 100\nstate\n";
+  const Outcome early = RunText("seed 5\n" + wallGame);
+  const Outcome late = RunText("wait 0\nseed 5\n" + wallGame);
+  const Outcome unchanged = RunText("wait 0\n" + wallGame);
+  ASSERT_EQ(late.status, 0) << late.err;
+  EXPECT_EQ(Field(late.out, "board"), Field(early.out, "board"));
+  EXPECT_NE(Field(late.out, "board"), Field(unchanged.out, "board"));
+}
+
+TEST(Script, DrawsNearOneAreUsedAsGiven) {
+  // Sixteen draws just below 1 put the start-up permutation at 2, 3, ..., 15, 0, 1.
+  std::string script = "random";
+  for (int i = 0; i < 16; ++i) script += " 0.9999999";
+  const Outcome r = RunText(script + "\nstate\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Field(r.out, "tileOrder"), "[2,3,4,5,6,7,8,9,10,11,12,13,14,15,0,1,0]");
+}
+
 TEST(Script, KeyNamesAndCodesAreTheSame) {
   const Outcome named = RunText("down Escape\ndown Space\ndown Left\ndown Up\ndown Right\ndown Down\ndown k\ndown Q\nstate\n");
   EXPECT_EQ(Field(named.out, "keyState"), "[27,32,37,38,39,40,75,81]");
