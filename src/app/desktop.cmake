@@ -7,9 +7,15 @@ add_library(vorlix_desktop_pads STATIC desktop_pads.cpp)
 target_include_directories(vorlix_desktop_pads PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vorlix_desktop_pads PUBLIC vorlix_pads vorlix_input SDL2::SDL2)
 
-add_executable(vorlix desktop_main.cpp desktop_options.cpp desktop_keys.cpp desktop_input.cpp desktop_session.cpp desktop_window.cpp)
-target_compile_definitions(vorlix PRIVATE VORLIX_VERSION="${PROJECT_VERSION}")
-target_link_libraries(vorlix PRIVATE vorlix_desktop_pads vorlix_script_runner vorlix_computer SDL2::SDL2 X11::X11)
+# The program as a library, so that a test build can run it with damaged assets.
+add_library(vorlix_desktop STATIC desktop_run.cpp desktop_options.cpp desktop_keys.cpp desktop_input.cpp desktop_session.cpp
+            desktop_window.cpp)
+target_include_directories(vorlix_desktop PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(vorlix_desktop PRIVATE VORLIX_VERSION="${PROJECT_VERSION}")
+target_link_libraries(vorlix_desktop PUBLIC vorlix_desktop_pads vorlix_script_runner vorlix_computer SDL2::SDL2 X11::X11)
+
+add_executable(vorlix desktop_main.cpp)
+target_link_libraries(vorlix PRIVATE vorlix_desktop)
 set_target_properties(vorlix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # Installation. Debian puts games in games/ rather than bin/, hence the separate directory.

@@ -1,13 +1,18 @@
 // The desktop game: command line, the window, and the event loop that feeds keys and real time
 // to the game and shows each changed frame.
+#include "desktop_run.h"
+
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bmp.h"
 #include "desktop_input.h"
 #include "desktop_keys.h"
 #include "desktop_options.h"
@@ -115,18 +120,22 @@ class Loop {
   Surface frame_;
 };
 
-int RunGame(const DesktopOptions& o) {
+int RunGame(const DesktopOptions& o, const AssetSource& source) {
   // The files first: a replay that cannot be played or a record that cannot be written is told
   // before any window opens.
   DesktopSession session;
   if (!session.Prepare(o)) return 2;
-  DesktopWindow window;
+  // So is everything that can fail for want of memory or a sound picture: a failure never
+  // flashes a window.
+  Game g(source);
   std::string error;
-  if (!window.Open(o.zoom, o.fullscreen, error)) {
+  const auto icon = DecodeBmp8(source(Asset::Icon), &error);
+  if (!icon) throw std::runtime_error("the picture icon is damaged: " + error);
+  DesktopWindow window;
+  if (!window.Open(o.zoom, o.fullscreen, *icon, error)) {
     std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
     return 1;
   }
-  Game g;
   input::InputSeam seam(g);
   // Declared after the window, so closed before the window shuts SDL down.
   DesktopPads pads(seam);
@@ -139,22 +148,29 @@ int RunGame(const DesktopOptions& o) {
 }
 
 }  // namespace
-}  // namespace vorlix
 
-int main(int argc, char** argv) {
-  using vorlix::DesktopOptions;
-  const DesktopOptions o = vorlix::ParseDesktopOptions(std::vector<std::string>(argv + 1, argv + argc));
-  switch (o.action) {
-    case DesktopOptions::Action::Help:
-      std::fputs(vorlix::DesktopUsage().c_str(), stdout);
-      return 0;
-    case DesktopOptions::Action::Version:
-      std::puts("vorlix " VORLIX_VERSION);
-      return 0;
-    case DesktopOptions::Action::BadUsage:
-      std::fprintf(stderr, "vorlix: %s\n%s", o.problem.c_str(), vorlix::DesktopUsage().c_str());
-      return 2;
-    case DesktopOptions::Action::Run: break;
+int DesktopMain(const std::vector<std::string>& args, const AssetSource& source) {
+  try {
+    const DesktopOptions o = ParseDesktopOptions(args);
+    switch (o.action) {
+      case DesktopOptions::Action::Help:
+        std::fputs(DesktopUsage().c_str(), stdout);
+        return 0;
+      case DesktopOptions::Action::Version:
+        std::puts("vorlix " VORLIX_VERSION);
+        return 0;
+      case DesktopOptions::Action::BadUsage:
+        std::fprintf(stderr, "vorlix: %s\n%s", o.problem.c_str(), DesktopUsage().c_str());
+        return 2;
+      case DesktopOptions::Action::Run: break;
+    }
+    return RunGame(o, source);
+  } catch (const std::bad_alloc&) {
+    std::fputs("vorlix: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vorlix: %s\n", e.what());
   }
-  return vorlix::RunGame(o);
+  return 1;
 }
+
+}  // namespace vorlix

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "assets.h"
 #include "bmp.h"
 #include "desktop_keys.h"
 #include "screen_fit.h"
@@ -61,7 +60,7 @@ DesktopWindow::~DesktopWindow() {
   if (sdlUp_) SDL_Quit();
 }
 
-bool DesktopWindow::Open(int zoom, bool fullscreen, std::string& error) {
+bool DesktopWindow::Open(int zoom, bool fullscreen, const IndexedPicture& icon, std::string& error) {
   // Without a display SDL would quietly pick its invisible offscreen driver; only real displays
   // count. The environment variable SDL_VIDEODRIVER still wins over this.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, WaylandReachable() ? "x11,wayland" : "x11");
@@ -94,7 +93,7 @@ bool DesktopWindow::Open(int zoom, bool fullscreen, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  SetIcon();
+  SetIcon(icon);
   ForbidMinimiseAndMaximise();
   // A pointer resting over the picture would hide part of it; in a window it stays, to reach
   // the close box.
@@ -132,19 +131,17 @@ void DesktopWindow::ToggleFullscreen() {
   repaint_ = true;
 }
 
-void DesktopWindow::SetIcon() {
-  const auto picture = DecodeBmp8(AssetBytes(Asset::Icon));
-  if (!picture) return;
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, picture->width, picture->height, 8, SDL_PIXELFORMAT_INDEX8);
+void DesktopWindow::SetIcon(const IndexedPicture& picture) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 8, SDL_PIXELFORMAT_INDEX8);
   if (icon == nullptr) return;
   std::vector<SDL_Color> colours;
-  for (uint32_t c : picture->palette)
+  for (uint32_t c : picture.palette)
     colours.push_back({static_cast<Uint8>(RedOf(c)), static_cast<Uint8>(GreenOf(c)), static_cast<Uint8>(BlueOf(c)), 255});
   SDL_SetPaletteColors(icon->format->palette, colours.data(), 0, static_cast<int>(colours.size()));
   auto* rows = static_cast<uint8_t*>(icon->pixels);
-  for (int32_t y = 0; y < picture->height; ++y)
-    SDL_memcpy(rows + static_cast<size_t>(y) * icon->pitch, picture->indices.data() + static_cast<size_t>(y) * picture->width,
-               static_cast<size_t>(picture->width));
+  for (int32_t y = 0; y < picture.height; ++y)
+    SDL_memcpy(rows + static_cast<size_t>(y) * icon->pitch, picture.indices.data() + static_cast<size_t>(y) * picture.width,
+               static_cast<size_t>(picture.width));
   SDL_SetColorKey(icon, SDL_TRUE, kIconTransparentIndex);
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp.h"
 #include "surface.h"
 
 namespace vorlix {
@@ -18,9 +19,10 @@ class DesktopWindow {
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-  // Initialises SDL's video and creates the window hidden, ready to draw; on failure returns
-  // false with SDL's reason in `error`. Zoom 0 picks the largest that fits the desktop.
-  bool Open(int zoom, bool fullscreen, std::string& error);
+  // Initialises SDL's video and creates the window hidden with its icon, ready to draw; on
+  // failure returns false with SDL's reason in `error`. Zoom 0 picks the largest that fits the
+  // desktop.
+  bool Open(int zoom, bool fullscreen, const IndexedPicture& icon, std::string& error);
   void Show();
   void SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
   // Takes the events that belong to the window rather than to the game: the fullscreen keys and
@@ -34,7 +36,7 @@ class DesktopWindow {
   uint32_t id() const { return SDL_GetWindowID(window_); }
 
  private:
-  void SetIcon();
+  void SetIcon(const IndexedPicture& picture);
   void ForbidMinimiseAndMaximise();
   void ToggleFullscreen();
 

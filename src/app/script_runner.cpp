@@ -1,10 +1,17 @@
 // The headless runner: each line of a script read, checked and run on the virtual clock.
 #include "script_runner.h"
 
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <iostream>
 #include <istream>
+#include <new>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +32,7 @@ struct BadLine {
 
 class Runner {
  public:
-  Runner(std::ostream& out) : out_(out) {}
+  Runner(std::ostream& out, const AssetSource& source) : out_(out), source_(source) {}
 
   void Run(const ScriptCommand& c) {
     switch (c.op) {
@@ -61,7 +68,7 @@ class Runner {
  private:
   Game& Started() {
     if (!game_) {
-      game_ = std::make_unique<Game>();
+      game_ = std::make_unique<Game>(source_);
       game_->clockBase = seed_;
       Flush();
       Form_Load(*game_);
@@ -75,6 +82,7 @@ class Runner {
   }
 
   std::ostream& out_;
+  const AssetSource& source_;
   std::unique_ptr<Game> game_;
   int64_t seed_ = 1;
   std::vector<float> pending_;
@@ -82,8 +90,8 @@ class Runner {
 
 }  // namespace
 
-int RunScript(std::istream& in, std::ostream& out, std::ostream& err) {
-  Runner runner(out);
+int RunScript(std::istream& in, std::ostream& out, std::ostream& err, const AssetSource& source) {
+  Runner runner(out, source);
   std::string line;
   for (int64_t number = 1; std::getline(in, line); ++number) {
     std::optional<ScriptCommand> command;
@@ -95,6 +103,14 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err) {
       out.flush();
       err << "vorlix-script: line " << number << ": " << bad.what << '\n';
       return 2;
+    } catch (const std::bad_alloc&) {
+      out.flush();
+      err << "vorlix-script: out of memory\n";
+      return 1;
+    } catch (const std::exception& e) {
+      out.flush();
+      err << "vorlix-script: " << e.what() << '\n';
+      return 1;
     }
   }
   if (in.bad()) {
@@ -102,6 +118,28 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err) {
     return 2;
   }
   return 0;
+}
+
+int ScriptMain(int argc, char** argv, const AssetSource& source) {
+  try {
+    if (argc > 2) {
+      std::cerr << "usage: vorlix-script [SCRIPT]\n";
+      return 2;
+    }
+    const std::string path = argc == 2 ? argv[1] : "-";
+    if (path == "-") return RunScript(std::cin, std::cout, std::cerr, source);
+    std::ifstream file(path);
+    if (!file) {
+      std::cerr << "vorlix-script: line 0: cannot read the script '" << path << "'\n";
+      return 2;
+    }
+    return RunScript(file, std::cout, std::cerr, source);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "vorlix-script: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "vorlix-script: " << e.what() << '\n';
+  }
+  return 1;
 }
 
 }  // namespace vorlix

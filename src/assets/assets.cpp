@@ -30,4 +30,17 @@ std::span<const uint8_t> AssetBytes(Asset asset) {
   return {};
 }
 
+const char* AssetName(Asset asset) {
+  switch (asset) {
+    case Asset::Typ0: return "typ0";
+    case Asset::Typ1: return "typ1";
+    case Asset::Typ2: return "typ2";
+    case Asset::Typ3: return "typ3";
+    case Asset::Titl: return "titl";
+    case Asset::Icon: return "icon";
+    case Asset::Glyphs: return "glyphs";
+  }
+  return "?";
+}
+
 }  // namespace vorlix

@@ -12,9 +12,10 @@ namespace {
 
 constexpr uint32_t kSystemWindow = Rgb(255, 255, 255);
 
-Surface LoadPicture(Asset asset) {
-  const auto picture = DecodeBmp8(AssetBytes(asset));
-  if (!picture) throw std::runtime_error("an embedded picture is damaged");
+Surface LoadPicture(const AssetSource& source, Asset asset) {
+  std::string why;
+  const auto picture = DecodeBmp8(source(asset), &why);
+  if (!picture) throw std::runtime_error(std::string("the picture ") + AssetName(asset) + " is damaged: " + why);
   return ToSurface(*picture);
 }
 
@@ -32,9 +33,9 @@ Panel MakePanel(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, ui
 
 // A panel whose picture stands at its top-left corner over the background.
 Panel MakePicturePanel(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t background,
-                       Asset asset) {
+                       const AssetSource& source, Asset asset) {
   Panel p = MakePanel(name, x, y, w, h, background);
-  const Surface picture = LoadPicture(asset);
+  const Surface picture = LoadPicture(source, asset);
   TileCopy(p.surface, {0, 0, picture.width, picture.height}, picture, {0, 0, picture.width, picture.height});
   return p;
 }
@@ -59,8 +60,8 @@ Label MakeLabel(const char* name, int32_t parent, int32_t x, int32_t y, int32_t 
 
 }  // namespace
 
-Game::Game()
-    : text(std::make_unique<TextRenderer>(AssetBytes(Asset::Glyphs))),
+Game::Game(const AssetSource& source)
+    : text(std::make_unique<TextRenderer>(source(Asset::Glyphs))),
       win(*text) {
   const uint32_t grey = Rgb(128, 128, 128), black = Rgb(0, 0, 0);
   // Added bottom first, so that the order of adding is the stacking order.
@@ -69,14 +70,14 @@ Game::Game()
   win.AddPanel(MakePanel("Picture1(0)", 40, 0, 481, 41, kSystemWindow));
   win.AddPanel(MakePanel("Picture1(1)", 40, 320, 481, 41, kSystemWindow));
   win.AddPanel(MakePanel("work", 584, 40, 369, 209, black));
-  win.AddPanel(MakePicturePanel("typ(0)", 592, 72, 329, 201, kSystemWindow, Asset::Typ0));
-  win.AddPanel(MakePicturePanel("typ(1)", 600, 104, 329, 201, kSystemWindow, Asset::Typ1));
-  win.AddPanel(MakePicturePanel("typ(2)", 616, 136, 329, 201, kSystemWindow, Asset::Typ2));
+  win.AddPanel(MakePicturePanel("typ(0)", 592, 72, 329, 201, kSystemWindow, source, Asset::Typ0));
+  win.AddPanel(MakePicturePanel("typ(1)", 600, 104, 329, 201, kSystemWindow, source, Asset::Typ1));
+  win.AddPanel(MakePicturePanel("typ(2)", 616, 136, 329, 201, kSystemWindow, source, Asset::Typ2));
   win.AddPanel(MakePanel("Picture2", 96, 16, 100, 321, black));
-  win.AddPanel(MakePicturePanel("titl", 112, 0, 337, 369, black, Asset::Titl));
+  win.AddPanel(MakePicturePanel("titl", 112, 0, 337, 369, black, source, Asset::Titl));
   win.AddPanel(MakePanel("menu(1)", 448, 0, 113, 361, Rgb(64, 0, 0)));
   win.AddPanel(MakePanel("menu(0)", 0, 0, 113, 361, Rgb(0, 0, 64)));
-  win.AddPanel(MakePicturePanel("typ(3)", 632, 160, 329, 201, kSystemWindow, Asset::Typ3));
+  win.AddPanel(MakePicturePanel("typ(3)", 632, 160, 329, 201, kSystemWindow, source, Asset::Typ3));
 
   const uint32_t nameGreen = Rgb(0, 128, 0), valueYellow = Rgb(192, 192, 0);
   win.AddLabel(MakeLabel("Label6(0)", -1, 240, 168, 33, 25, Rgb(128, 255, 255), true, kFont14Bold, Align::Centre, "Label6"));

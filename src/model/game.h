@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "assets.h"
 #include "cell_codes.h"
 #include "random.h"
 #include "state.h"
@@ -34,7 +35,9 @@ constexpr FontSpec kFont9Bold{13, true};
 constexpr FontSpec kPrintFont10{13, false};
 
 struct Game {
-  Game();
+  // Builds the window with the pictures and fonts of `source`; throws std::runtime_error naming
+  // a damaged one, std::bad_alloc when memory runs out.
+  explicit Game(const AssetSource& source = AssetBytes);
 
   std::unique_ptr<TextRenderer> text;
   Window win;

@@ -23,27 +23,41 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
 
 }  // namespace
 
-std::optional<IndexedPicture> DecodeBmp8(std::span<const uint8_t> b) {
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return std::nullopt;
+std::optional<IndexedPicture> DecodeBmp8(std::span<const uint8_t> b, std::string* why) {
+  const auto refuse = [why](const char* reason) -> std::optional<IndexedPicture> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  if (b.size() < 54) return refuse("shorter than a BMP header");
+  if (b[0] != 'B' || b[1] != 'M') return refuse("no BMP signature");
   const uint32_t dataOffset = U32(b, 10);
   const uint32_t headerSize = U32(b, 14);
   const auto width = static_cast<int32_t>(U32(b, 18));
   const auto rawHeight = static_cast<int32_t>(U32(b, 22));
-  if (headerSize < 40 || U16(b, 28) != 8 || U32(b, 30) != 0) return std::nullopt;
-  if (width <= 0 || width > 4096 || rawHeight == 0 || rawHeight < -4096 || rawHeight > 4096) return std::nullopt;
+  if (headerSize < 40) return refuse("unknown header size");
+  if (U16(b, 28) != 8) return refuse("not 8 bits per pixel");
+  if (U32(b, 30) != 0) return refuse("compressed");
+  // The bounds keep every size product below 2^25, far from any overflow.
+  if (width <= 0 || width > 4096) return refuse("width outside 1..4096");
+  if (rawHeight == 0 || rawHeight < -4096 || rawHeight > 4096) return refuse("height outside 1..4096");
   const bool bottomUp = rawHeight > 0;
   const int32_t height = bottomUp ? rawHeight : -rawHeight;
+  // 0 stands for the full 256 colours of 8 bits; more than that cannot be indexed.
   uint32_t colours = U32(b, 46);
-  if (colours == 0 || colours > 256) colours = 256;
-  const size_t paletteAt = 14 + static_cast<size_t>(headerSize);
+  if (colours > 256) return refuse("palette of more than 256 colours");
+  if (colours == 0) colours = 256;
+  const uint64_t paletteAt = 14 + uint64_t{headerSize};
+  const uint64_t paletteEnd = paletteAt + 4 * uint64_t{colours};
   const size_t stride = (static_cast<size_t>(width) + 3) & ~static_cast<size_t>(3);
-  if (paletteAt + 4 * colours > b.size() || dataOffset + stride * height > b.size()) return std::nullopt;
+  if (paletteEnd > b.size()) return refuse("palette cut short");
+  if (dataOffset < paletteEnd) return refuse("pixels overlap the header or palette");
+  if (uint64_t{dataOffset} + stride * static_cast<uint64_t>(height) > b.size()) return refuse("pixels cut short");
   IndexedPicture pic;
   pic.width = width;
   pic.height = height;
   pic.palette.assign(256, 0);
   for (uint32_t i = 0; i < colours; ++i) {
-    const size_t at = paletteAt + 4 * i;
+    const size_t at = static_cast<size_t>(paletteAt) + 4 * i;
     pic.palette[i] = Rgb(b[at + 2], b[at + 1], b[at]);
   }
   pic.indices.resize(static_cast<size_t>(width) * height);

@@ -17,8 +17,9 @@ struct IndexedPicture {
   std::vector<uint8_t> indices;   // row-major, top row first
 };
 
-// Decodes an uncompressed 8-bit palette BMP; nullopt for anything else or a damaged file.
-std::optional<IndexedPicture> DecodeBmp8(std::span<const uint8_t> bytes);
+// Decodes an uncompressed 8-bit palette BMP; nullopt for anything else or a damaged file, with the
+// reason in *why when given.
+std::optional<IndexedPicture> DecodeBmp8(std::span<const uint8_t> bytes, std::string* why = nullptr);
 Surface ToSurface(const IndexedPicture& picture);
 
 // An uncompressed 24-bit BMP of the surface.
