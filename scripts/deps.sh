@@ -9,7 +9,7 @@ run_packages=(
   libsdl2-dev libx11-dev
 )
 test_packages=(
-  python3
+  python3 python3-pil
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-ttf-dev fonts-liberation2 libfreetype-dev libharfbuzz-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox

@@ -28,6 +28,13 @@ CASES = [
      "3 expectations, 1 failed"),
     ("expectation before any state", "wait 0\n#> gameState == 0\nstate\n", 2, "no state printed"),
     ("unknown field", START + "#> noSuchField == 1\n", 2, "cannot evaluate"),
+    ("labels where the layout puts them", START + "#> label Label1 \"VORLIX\"\n#> label Label6(1) \"1\"\n", 0,
+     "2 expectations, 0 failed"),
+    ("label with another text", START + "#> label Label1 \"WALL\"\n", 1, "Label1: ink"),
+    ("label in another colour", START + "#> label Label6(1) \"1\" in winner\n", 1, "no mix"),
+    ("label not in the layout", START + "#> label Label9 \"x\"\n", 2, "no label Label9"),
+    ("bars over their whole width", START + "#> bar 0 == sheet typ0\n#> bar 1 == sheet typ0\n", 0, "2 expectations, 0 failed"),
+    ("bar of another sheet", START + "#> bar 1 == sheet typ1\n", 1, "bar 1: pixel row 320"),
     ("script that vorlix-script refuses", "wait 0\nstate\njump 3\n#> gameState == 0\n", 1, "exited with status 2"),
     # The key names of the checker are those of the runner, with the documented codes.
     ("named keys", "wait 0\ndown Left\ndown Escape\ndown x\nstate\n"
@@ -45,7 +52,7 @@ def main(argv):
             path = os.path.join(tmp, "case%d.vsc" % number)
             with open(path, "w") as f:
                 f.write(text)
-            run = subprocess.run([sys.executable, checker, program, path, assets], capture_output=True, text=True)
+            run = subprocess.run([sys.executable, "-B", checker, program, path, assets], capture_output=True, text=True)
             report = run.stdout + run.stderr
             if run.returncode != status or needle not in report:
                 failures += 1

@@ -32,8 +32,11 @@ Expectations about the frame (559 x 359, client coordinates):
          between the bars shows the tile of its board code
     #> overview == sheet typN                    the overview panel shows the board
          (as drawn at game start: ring rows from ringTop 16)
-    #> bar B == sheet typN                       the first tile of bar B is the frame tile,
-         stretched from 40 to 41 rows
+    #> bar B == sheet typN                       bar B shows the frame tile over its whole
+         width, stretched from 40 to 41 rows (where Label1 and the overview leave it visible)
+    #> label NAME "TEXT" [in COLOUR]              the label shows TEXT where and how the layout
+         places it (layout.py), in its own colour or a named one (winner, loser, clear, draw,
+         name, selected, value)
 X, Y and the other numbers may be expressions without blanks over the state fields.
 
 Sheets come from the asset folder: typ2's free-block tiles are put through the start-up
@@ -52,6 +55,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+import layout
 
 KEY_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "model", "key_codes.h")
 
@@ -353,28 +358,59 @@ class Checker:
             return failures
         m = re.fullmatch(r"bar\s+(\S+)\s+==\s+sheet\s+(\w+)", text)
         if m:
-            b = self.value(m.group(1))
-            tile = self.sheets.tile(m.group(2), 43, self.state)
-            f = self.need_frame()
-            top = 0 if b == 0 else 320
-            sources = []
-            for j in range(41):
-                if top + j >= f.height:
-                    break
-                got = f.span(40, top + j, 40)
-                match = [k for k in range(40) if tile[k] == got]
-                if not match:
-                    return ["bar %d: pixel row %d is no row of the frame tile" % (b, top + j)]
-                sources.append(match)
-            # Rows must follow the tile's rows in order: some non-decreasing choice that never
-            # skips a row.
-            reach = {k for k in sources[0] if k == 0}
-            for options in sources[1:]:
-                reach = {k for k in options if k in reach or (k - 1) in reach}
-            if not reach:
-                return ["bar %d: the rows are not the frame tile stretched" % b]
-            return []
+            return self.bar(self.value(m.group(1)), m.group(2))
+        m = re.fullmatch(r'label\s+(\S+)\s+"([^"]*)"(?:\s+in\s+(\w+))?', text)
+        if m:
+            name, caption, colour = m.groups()
+            if name not in layout.LABELS:
+                raise ScenarioError("no label %s in the layout" % name)
+            label = layout.LABELS[name]
+            if colour is not None and colour not in layout.COLOURS:
+                raise ScenarioError("no colour named %s" % colour)
+            return layout.check_label(self.need_frame(), self.sheets.load("titl"), label, caption,
+                                      layout.COLOURS[colour] if colour else label.colour)
         return None
+
+    def bar(self, b, sheet):
+        """Every visible pixel row of bar b, over its whole width, is one row of the frame tile
+        repeated every 40 pixels; the rows follow the tile's rows in order, one of them twice."""
+        s = self.need_state()
+        if s["panels"]["menu(0)"]:
+            raise ScenarioError("the bars lie beneath the menu")
+        tile = self.sheets.tile(sheet, 43, s)
+        f = self.need_frame()
+        top = 0 if b == 0 else 320
+        hidden = []
+        if s["labels"]["Label1"]["visible"] and b == 0:
+            hidden.append((224, 8, 113, 25))
+        if s["panels"]["Picture2"]:
+            hidden.append((96, 16, 100, 321))
+        # The tile's rows repeated over the bar's 481 columns.
+        repeated = [(tile[k] * 13)[:3 * 481] for k in range(40)]
+        sources = []
+        for j in range(41):
+            y = top + j
+            if y >= f.height:
+                break
+            spans, x = [], 40
+            for hx, hy, hw, hh in sorted(h for h in hidden if h[1] <= y < h[1] + h[3]):
+                if hx > x:
+                    spans.append((x, hx))
+                x = max(x, hx + hw)
+            if x < 521:
+                spans.append((x, 521))
+            row = f.span(0, y, 559)
+            match = [k for k in range(40) if all(row[3 * a:3 * e] == repeated[k][3 * (a - 40):3 * (e - 40)] for a, e in spans)]
+            if not match:
+                return ["bar %d: pixel row %d is no row of the frame tile repeated over x = 40..520" % (b, y)]
+            sources.append(match)
+        # Some non-decreasing choice of rows that starts at the tile's first and never skips one.
+        reach = {k for k in sources[0] if k == 0}
+        for options in sources[1:]:
+            reach = {k for k in options if k in reach or (k - 1) in reach}
+        if not reach:
+            return ["bar %d: the rows are not the frame tile stretched" % b]
+        return []
 
     def cell(self, p, c, r, sheet, code):
         s = self.need_state()
