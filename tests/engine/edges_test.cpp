@@ -124,6 +124,37 @@ TEST_F(Edges, BreakingFromRowsOneAndSevenStopsAtTheRowsOutside) {
   }
 }
 
+// The opponent's locked blocks are a range of ten codes; its first and last codes bar the hole
+// and are freed like the others, the codes beside the range do neither.
+TEST_F(Edges, TheOpponentsLockedRangeEndsBarTheHoleAndAreFreed) {
+  for (int p = 0; p <= 1; ++p) {
+    const int first = 30 - 20 * p, last = 39 - 20 * p;
+    const struct {
+      int code;
+      bool locked;
+    } cases[] = {{first - 1, false}, {first, true}, {last, true}, {last + 1 == 40 ? 42 : last + 1, false}};
+    for (const auto& c : cases) {
+      const std::string name = "player " + std::to_string(p) + ", code " + std::to_string(c.code);
+      const auto w = static_cast<int16_t>(c.code);
+      Start(kModeWall);
+      PlaceHole(p, 2, 4);
+      Put(p, 3, 4, w);
+      Press({p == 0 ? vk::A : vk::Left});
+      EXPECT_EQ(s().phase[p], c.locked ? 0 : 1) << name << ": the hole may enter unless the block is locked";
+      EXPECT_EQ(At(p, 3, 4), c.locked ? w : HoleOf(p)) << name;
+      // Beside a match: freed (ten codes down) only inside the range.
+      Start(kModeWall);
+      const auto v = static_cast<int16_t>(20 * p + 6);
+      Put(p, 1, 3, v);
+      Put(p, 1, 2, w);
+      SlideAndSettle(p, {1, 4}, From::Right, v);
+      ASSERT_EQ(s().phase[p], 3) << name;
+      Tick();
+      EXPECT_EQ(At(p, 1, 2), c.locked ? w - 10 : w) << name;
+    }
+  }
+}
+
 // A row of four of the player's locked blocks and one gap, in window row 1 or 7; the gap holds a
 // free block that the move matches from the row beside, which fills the row unless one of the
 // other four is the opponent's.

@@ -87,6 +87,22 @@ struct Result : testing::StartedGame {
   }
 };
 
+TEST_F(Result, AClearedStageSelectsTheNextAndTheLastWrapsToTheFirst) {
+  const struct {
+    int16_t cleared, next;
+  } cases[] = {{1, 2}, {19, 20}, {20, 1}};
+  for (const auto& c : cases) {
+    s().optValue[1] = kModeSolo;
+    s().optValue[3] = c.cleared;
+    StartGame(g);
+    s().gameState = 5;
+    Timer2_Timer(g);
+    EXPECT_EQ(s().stageClear[c.cleared], 9) << c.cleared;
+    EXPECT_EQ(s().optValue[3], c.next) << c.cleared;
+    EXPECT_EQ(Label5(g, 2).text, std::to_string(c.next)) << c.cleared;
+  }
+}
+
 TEST_F(Result, BingoMarkerBouncesAlongTheRowWithoutATrail) {
   BingoWonBy(1, 3);
   std::vector<int16_t> visited;

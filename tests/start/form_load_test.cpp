@@ -96,6 +96,18 @@ TEST_F(Start, MenuTimerRunsAndCursorIsOnLineOne) {
   EXPECT_EQ(g.win.timer(Timer3).due, 100);
 }
 
+// The desktop loop sleeps until NextTickTime: with two timers running it is the earlier one.
+TEST_F(Start, TheNextTickIsDueAtTheEarliestRunningTimer) {
+  EXPECT_EQ(NextTickTime(g), 100) << "the menu timer from Form_Load";
+  g.win.SetInterval(Timer2, 30);
+  g.win.SetInterval(Timer1, 50);
+  EXPECT_EQ(NextTickTime(g), 30);
+  g.win.SetInterval(Timer2, 0);
+  EXPECT_EQ(NextTickTime(g), 50);
+  for (const int t : {Timer1, Timer2, Timer3}) g.win.SetInterval(t, 0);
+  EXPECT_EQ(NextTickTime(g), -1) << "no timer runs";
+}
+
 TEST_F(Start, KeysAreRecordedHeldUntilReleasedAndFocusLossReleasesAll) {
   Form_KeyDown(g, vk::Left);
   Form_KeyDown(g, vk::Left);  // a repeat
