@@ -51,7 +51,7 @@ class TextRenderer {
     int16_t first = 0, second = 0;
   };
   struct Face {
-    FontSpec spec;
+    FontSpec fontSpec;
     int32_t ascent = 0, height = 0;
     std::array<Glyph, kGlyphCount> glyphs;
     std::vector<Kern> kerning;  // (kGlyphCount - 1)^2, by the two printable characters

@@ -55,8 +55,8 @@ TextRenderer::TextRenderer(std::span<const uint8_t> glyphs) {
   const uint32_t faceCount = in.U16();
   for (uint32_t f = 0; f < faceCount; ++f) {
     Face& face = faces_.emplace_back();
-    face.spec.pixels = static_cast<int32_t>(in.U8());
-    face.spec.bold = in.U8() != 0;
+    face.fontSpec.pixels = static_cast<int32_t>(in.U8());
+    face.fontSpec.bold = in.U8() != 0;
     face.ascent = in.I16();
     face.height = in.I16();
     if (in.U16() != kGlyphCount) throw std::runtime_error("the baked glyphs have the wrong glyph count");
@@ -99,7 +99,7 @@ TextRenderer::TextRenderer(std::span<const uint8_t> glyphs) {
 
 const TextRenderer::Face& TextRenderer::FaceOf(FontSpec font) const {
   for (const Face& face : faces_)
-    if (face.spec == font) return face;
+    if (face.fontSpec == font) return face;
   throw std::runtime_error("no baked glyphs for " + std::to_string(font.pixels) + " px " +
                            (font.bold ? "bold" : "regular"));
 }

@@ -88,18 +88,18 @@ TEST(BakedGlyphs, EqualTheFontEngineForEveryFontAndText) {
   }
   const TextRenderer baked(AssetBytes(Asset::Glyphs));
   const std::vector<std::string> texts = Texts();
-  for (const FontSpec spec : {FontSpec{21, true}, FontSpec{21, false}, FontSpec{19, true}, FontSpec{13, true},
+  for (const FontSpec fontSpec : {FontSpec{21, true}, FontSpec{21, false}, FontSpec{19, true}, FontSpec{13, true},
                               FontSpec{13, false}}) {
-    const std::string file = std::string(VORLIX_FONT_DIR) + (spec.bold ? "/LiberationSans-Bold.ttf" : "/LiberationSans-Regular.ttf");
-    TTF_Font* font = TTF_OpenFont(file.c_str(), spec.pixels);
+    const std::string file = std::string(VORLIX_FONT_DIR) + (fontSpec.bold ? "/LiberationSans-Bold.ttf" : "/LiberationSans-Regular.ttf");
+    TTF_Font* font = TTF_OpenFont(file.c_str(), fontSpec.pixels);
     ASSERT_NE(font, nullptr) << TTF_GetError();
     int differing = 0;
     for (const bool antialiased : {true, false}) {
       for (const std::string& text : texts) {
         const TextMask want = EngineMask(font, text, antialiased);
-        const TextMask got = baked.Render(spec, text, antialiased);
+        const TextMask got = baked.Render(fontSpec, text, antialiased);
         if (got.width == want.width && got.height == want.height && got.coverage == want.coverage) continue;
-        ADD_FAILURE() << spec.pixels << " px " << (spec.bold ? "bold" : "regular")
+        ADD_FAILURE() << fontSpec.pixels << " px " << (fontSpec.bold ? "bold" : "regular")
                       << (antialiased ? " smooth" : " hard") << " '" << text << "': baked " << got.width << "x"
                       << got.height << ", engine " << want.width << "x" << want.height;
         if (++differing == 10) break;
