@@ -1,5 +1,5 @@
-// The desktop program's command line: --help, --version, --zoom N, --fullscreen, and recording
-// and replay.
+// The desktop program's command line: --help, --version, --zoom N, --fullscreen, recording,
+// replay and demos, and the computer player.
 #include "desktop_options.h"
 
 namespace vorlix {
@@ -9,6 +9,19 @@ namespace {
 bool ParseZoom(const std::string& text, int& zoom) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxZoom) return false;
   zoom = text[0] - '0';
+  return true;
+}
+
+// A stage number as a player types it: 1..20 without a sign or a leading zero.
+bool ParseStage(const std::string& text, int& stage) {
+  if (text.empty() || text.size() > 2 || text[0] == '0') return false;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > 20) return false;
+  stage = n;
   return true;
 }
 
@@ -68,14 +81,23 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
         return Bad(a == "--computer" ? "--computer needs left, right or both" : "--level needs a number from 1 to 5");
       continue;
     }
+    if (a == "--demo") {
+      if (i + 1 >= args.size()) return Bad("--demo needs a stage number from 1 to 20");
+      if (!ParseStage(args[++i], o.demo)) return Bad("bad stage '" + args[i] + "' for --demo: give a number from 1 to 20");
+      continue;
+    }
     return Bad("unknown argument '" + a + "'");
   }
+  // A demo is a replay of its own, and plays the one-player game the computer has no part in.
+  if (o.demo != 0 && !o.replay.empty()) return Bad("--demo and --replay cannot be used together");
+  if (o.demo != 0 && o.computer != 0) return Bad("--demo and --computer cannot be used together");
   return o;
 }
 
 std::string DesktopUsage() {
   return "Usage: vorlix [--zoom N] [--fullscreen]\n"
          "       vorlix [--zoom N] [--fullscreen] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--demo N] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--computer left|right|both] [--level N]\n"
          "       vorlix --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
@@ -87,6 +109,8 @@ std::string DesktopUsage() {
          "                         fullscreen at any time\n"
          "  --record FILE          write the session to FILE as it is played, a script for vorlix-script\n"
          "  --replay FILE          play the script in FILE, then hand the game over to the keyboard\n"
+         "  --demo N               show how stage N (1 to 20) is cleared, then hand the result screen\n"
+         "                         over to the keyboard: Space goes on to the next stage\n"
          "  --state-on-exit FILE   write the game's state as JSON to FILE when the window closes\n"
          "  --computer left|right|both\n"
          "                         the computer plays that well of WALL and BINGO games\n"

@@ -15,6 +15,7 @@ struct DesktopOptions {
   std::string record, replay, stateOnExit;  // files, empty when not given
   int computer = 0;  // the wells the computer plays: 0 none, 1 left, 2 right, 3 both
   int level = 3;     // its level, 1 to 5
+  int demo = 0;      // the stage whose solution is played before the keyboard takes over; 0 none
   std::string problem;  // for BadUsage: the offending argument, for the one-line complaint
 };
 

@@ -40,6 +40,7 @@ class Loop {
   int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
 
   void Start(DesktopSession& session) {
+    session_ = &session;
     // The game starts at 0 ms, as in a script, so that its state reads the same times.
     start_ = SDL_GetTicks64();
     // The seed reads the wall clock at the moment the game starts (unless a replay gives it).
@@ -68,7 +69,7 @@ class Loop {
         if (!Handle(e)) return;
         have = SDL_PollEvent(&e) != 0;
       }
-      seat_->AdvanceTo(Now());
+      Advance(Now());
       ShowIfChanged();
     }
   }
@@ -79,14 +80,14 @@ class Loop {
     // Ticks that fell due before the event come first, as they would on a loop that never sleeps
     // late; the event's stamp is SDL's millisecond count, the same clock as Now() without the offset.
     const int64_t at = static_cast<int64_t>(e.common.timestamp) - static_cast<int64_t>(start_);
-    if (at > g_.win.now() && at <= Now()) seat_->AdvanceTo(at);
+    if (at > g_.win.now() && at <= Now()) Advance(at);
     if (window_.TakeEvent(e)) {
       if (window_.needsFrame()) Redraw();
       return true;
     }
     if (e.type == SDL_QUIT) return false;
     if (ChoosesComputer(e)) return true;
-    if (PostKeyboardEvent(seam_, e, g_.win.now()) || pads_.Take(e, g_.win.now())) seat_->AdvanceTo(g_.win.now());
+    if (PostKeyboardEvent(seam_, e, g_.win.now()) || pads_.Take(e, g_.win.now())) Advance(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
     ShowIfChanged();
     return true;
@@ -98,6 +99,12 @@ class Loop {
     if (!seat_->MenuKey(VirtualKeyOf(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0)) return false;
     window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
     return true;
+  }
+
+  // The game up to `t`, then whatever the session does between ticks (a demo's hand-over).
+  void Advance(int64_t t) {
+    seat_->AdvanceTo(t);
+    session_->Advanced(seam_, g_);
   }
 
   void ShowIfChanged() {
@@ -117,6 +124,7 @@ class Loop {
   uint64_t start_ = 0;
   const int computer_, level_;
   std::optional<computer::Seat> seat_;  // set up once the session's clock is read
+  DesktopSession* session_ = nullptr;
   Surface frame_;
 };
 

@@ -1,4 +1,4 @@
-// Recording and replay in the desktop game: --record, --replay and --state-on-exit.
+// Recording, replay and demos in the desktop game: --record, --replay, --demo and --state-on-exit.
 #include "desktop_session.h"
 
 #include <cerrno>
@@ -58,6 +58,21 @@ bool DesktopSession::Prepare(const DesktopOptions& o) {
     }
     replaying_ = true;
   }
+  if (o.demo != 0) {
+    const std::string_view script = demos::Script(o.demo);
+    if (script.empty()) {
+      std::fprintf(stderr, "vorlix: no demo for stage %d\n", o.demo);
+      return false;
+    }
+    std::istringstream in{std::string(script)};
+    int64_t line = 0;
+    std::string reason;
+    if (!input::ReadReplay(in, replay_, line, reason)) {
+      std::fprintf(stderr, "vorlix: the demo of stage %d is damaged: line %lld: %s\n", o.demo, static_cast<long long>(line), reason.c_str());
+      return false;
+    }
+    replaying_ = demo_ = true;
+  }
   // Created now, so that a path that cannot be written is told before any window opens.
   for (const std::string* path : {&o.record, &o.stateOnExit}) {
     if (path->empty()) continue;
@@ -85,6 +100,11 @@ void DesktopSession::Start(input::InputSeam& seam, int64_t epochMs) {
   const input::SourceId source = seam.AddSource("replay");
   seam.SetOwnerOfAll(source);
   input::PostReplay(seam, replay_, source);
+  if (demo_) handOver_.emplace(replay_, source);
+}
+
+void DesktopSession::Advanced(input::InputSeam& seam, const Game& g) {
+  if (handOver_) handOver_->Check(seam, g);
 }
 
 void DesktopSession::Finish(Game& g, int64_t at) {

@@ -21,6 +21,11 @@ def run(binary, args, env):
     return subprocess.run([binary] + args, env=env, capture_output=True, text=True, timeout=60)
 
 
+def complaint(line):
+    """One line naming what is wrong, then the usage."""
+    return re.compile('^' + re.escape(f'vorlix: {line}') + r'\nUsage: vorlix ')
+
+
 def option_cases(version):
     """(arguments, status, what stdout must match, what stderr must match). Every run has no
     display, so an accepted zoom shows as the window error, status 1."""
@@ -45,6 +50,20 @@ def option_cases(version):
             ['--fullscreen=yes'], ['--fullscreen', 'yes'], ['-f'],
             ['--computer'], ['--computer', 'none'], ['--computer', 'Left'], ['--level'], ['--level', '0'],
             ['--level', '6'], ['--level', '03'], ['--level', 'three'], ['--computer', 'left', '--level'])],
+        # A demo is a stage number 1..20 as typed; it neither replays another file nor seats the computer.
+        *[(args, *no_window) for args in (
+            ['--demo', '1'], ['--demo', '3', '--zoom', '2', '--fullscreen'], ['--demo', '3', '--level', '2'],
+            ['--demo', '5', '--demo', '3'])],
+        (['--help', '--demo', '99'], 0, USAGE, re.compile(r'^$')),
+        *[(args, 2, re.compile(r'^$'), complaint(line)) for args, line in (
+            (['--demo'], '--demo needs a stage number from 1 to 20'),
+            (['--zoom', '2', '--demo'], '--demo needs a stage number from 1 to 20'),
+            *[(['--demo', n], f"bad stage '{n}' for --demo: give a number from 1 to 20")
+              for n in ('0', '21', '100', '-1', '+3', '03', '3x', 'three', '', ' 3', '2.0')],
+            (['--demo', '3', '--replay', 'x.vsc'], '--demo and --replay cannot be used together'),
+            (['--replay', 'x.vsc', '--demo', '3'], '--demo and --replay cannot be used together'),
+            (['--demo', '3', '--computer', 'left'], '--demo and --computer cannot be used together'),
+            (['--computer', 'both', '--level', '5', '--demo', '1'], '--demo and --computer cannot be used together'))],
     ]
 
 

@@ -1,8 +1,11 @@
 """Recording and replay in the desktop program: a session played with real keys and recorded
 runs in vorlix-script to the window's last picture and state; a committed scenario replayed in the
 window ends on the runner's frame and hands over to the keyboard; a killed session leaves a script
-that runs; and every file that cannot be read or written is one line and status 2 before any window."""
+that runs; and every file that cannot be read or written is one line and status 2 before any window.
+A demo plays a stage's committed solution in the window to the runner's result frame, hands the
+result screen to the keyboard, and is recorded with what is played after it."""
 import argparse
+import json
 import os
 import re
 import signal
@@ -166,6 +169,56 @@ def full_disk(session, a, work):
     print(f'full disk: one warning ({lines[0]}), the game went on')
 
 
+def key_lines(text):
+    return [l for l in text.splitlines() if l.startswith(('down ', 'up '))]
+
+
+def demo(session, a, work):
+    solution = open(a.stage_file).read()
+    stage = int(re.search(r'stage(\d\d)\.vsc$', a.stage_file).group(1))
+    length = sum(int(l.split()[1]) for l in solution.splitlines() if l.startswith('wait '))
+    _, cleared = run_script(a.script, solution, work, 'demo-cleared')
+    # Escape on the result screen goes back to the menu.
+    _, menu = run_script(a.script, solution + '\ndown Escape\nwait 20\nup Escape\nwait 300', work, 'demo-menu')
+    check(differences(menu, cleared), 'Escape changes nothing on the result screen: no proof of the hand-over')
+    record, state = os.path.join(work, 'demo.vsc'), os.path.join(work, 'demo-state.json')
+    with open(os.path.join(work, 'demo-stderr.txt'), 'w+') as err:
+        started = time.monotonic()
+        game = session.start([a.vorlix, '--demo', str(stage), '--record', record, '--state-on-exit', state],
+                             subprocess.DEVNULL, err)
+        window = session.find_window(CAPTION)
+        session.focus(window)
+        # Ignored while the demo plays: Escape would abandon the stage, P give it up.
+        time.sleep(2)
+        tap(session, 'Escape')
+        tap(session, 'p')
+        time.sleep(max(0, length / 1000 - (time.monotonic() - started) - 1))
+        expect_frame(session, window, cleared, work, f'stage {stage} cleared by the demo')
+        # Space goes on to the next stage, Escape abandons it for the menu.
+        tap(session, 'space')
+        deadline = time.monotonic() + PATIENCE
+        while not differences(session.capture(window), cleared):
+            check(time.monotonic() < deadline, 'Space on the result screen changes nothing in the window')
+            time.sleep(0.1)
+        time.sleep(1)
+        tap(session, 'Escape')
+        time.sleep(0.5)
+        last = session.capture(window)
+        close_and_check(session, window, game, err)
+    recorded = open(record).read()
+    check(key_lines(recorded)[:len(key_lines(solution))] == key_lines(solution),
+          'the recording does not begin with the demo\'s keys')
+    check(key_lines(recorded)[len(key_lines(solution)):] == ['down Space', 'up Space', 'down Escape', 'up Escape'],
+          f'after the demo the recording holds {key_lines(recorded)[len(key_lines(solution)):]}')
+    final_state, frame = run_script(a.script, recorded, work, 'demo-replayed')
+    check(open(state).read().strip() == final_state, '--record during --demo does not reproduce the session')
+    check(differences(last, frame) == [], 'vorlix-script on the recording ends on another picture than the window')
+    s = json.loads(final_state)
+    check(s['stageClear'][stage] == 9 and s['optValue'][3] == stage + 1, f'stage {stage} not cleared in the end')
+    print(f'demo of stage {stage}: cleared on the runner\'s frame, then Space and Escape played; '
+          'its recording reproduces both')
+
+
 def error_cases(a, work):
     """(arguments, the one line of stderr). Run without a display: an attempt at a window would be
     its own error, status 1."""
@@ -191,15 +244,27 @@ def error_cases(a, work):
         (['--replay', good, '--record', no_dir], f'vorlix: cannot write {no_dir}: No such file or directory'),
         (['--replay', bad_key, '--record', no_dir], f'vorlix: {bad_key}: line 1: unknown key \'F1\''),
         (['--state-on-exit', no_dir], f'vorlix: cannot write {no_dir}: No such file or directory'),
+        (['--demo', '3', '--record', no_dir], f'vorlix: cannot write {no_dir}: No such file or directory'),
     ]
+
+
+def demo_cases(a):
+    """Every stage: with its solution committed the demo is found and only the window is missing
+    (status 1); without, one line and status 2. So the build's embedding follows the folder."""
+    present = {int(m.group(1)) for m in (re.match(r'^stage(\d\d)\.vsc$', f) for f in os.listdir(a.stages)) if m}
+    check(present, f'no stage solutions in {a.stages}')
+    return [(['--demo', str(n)], 1, 'vorlix: cannot open a window: ') if n in present else
+            (['--demo', str(n)], 2, f'vorlix: no demo for stage {n}\n') for n in range(1, 21)]
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument('mode', choices=('errors', 'window'))
+    ap.add_argument('mode', choices=('errors', 'window', 'demo'))
     ap.add_argument('--vorlix', required=True)
     ap.add_argument('--script', required=True)
     ap.add_argument('--scenario')
+    ap.add_argument('--stage-file')
+    ap.add_argument('--stages')
     ap.add_argument('--work', required=True)
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
@@ -207,13 +272,19 @@ def main():
         if a.mode == 'errors':
             env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER')}
             failures = []
-            for args, line in error_cases(a, a.work):
+            cases = [(args, 2, line + '\n') for args, line in error_cases(a, a.work)] + demo_cases(a)
+            for args, status, start in cases:
                 r = subprocess.run([a.vorlix] + args, env=env, capture_output=True, text=True, timeout=PATIENCE)
-                if r.returncode != 2 or r.stdout or r.stderr != line + '\n':
-                    failures.append(f'{args}: status {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}, expected {line!r}')
+                one_line = r.stderr.count('\n') == 1 and r.stderr.startswith(start)
+                if r.returncode != status or r.stdout or not one_line or (status == 2 and r.stderr != start):
+                    failures.append(f'{args}: status {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}, '
+                                    f'expected status {status} and {start!r}')
                 else:
-                    print(f'{args}: {line}')
+                    print(f'{args}: {r.stderr.strip()}')
             check(not failures, '\n'.join(failures))
+        elif a.mode == 'demo':
+            with XSession() as session:
+                demo(session, a, a.work)
         else:
             with XSession() as session:
                 recorded_session(session, a, a.work)
