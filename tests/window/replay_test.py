@@ -178,9 +178,10 @@ def demo(session, a, work):
     stage = int(re.search(r'stage(\d\d)\.vsc$', a.stage_file).group(1))
     length = sum(int(l.split()[1]) for l in solution.splitlines() if l.startswith('wait '))
     _, cleared = run_script(a.script, solution, work, 'demo-cleared')
-    # Escape on the result screen goes back to the menu.
-    _, menu = run_script(a.script, solution + '\ndown Escape\nwait 20\nup Escape\nwait 300', work, 'demo-menu')
-    check(differences(menu, cleared), 'Escape changes nothing on the result screen: no proof of the hand-over')
+    # Space on the result screen starts the next stage, Escape abandons it: the menu shows the stage
+    # cleared in its ring and the next stage chosen, however long the next stage was played.
+    _, menu = run_script(a.script, solution + '\ndown Space\nwait 20\nup Space\nwait 1000\ndown Escape\nwait 20\n'
+                         'up Escape\nwait 300', work, 'demo-menu')
     record, state = os.path.join(work, 'demo.vsc'), os.path.join(work, 'demo-state.json')
     with open(os.path.join(work, 'demo-stderr.txt'), 'w+') as err:
         started = time.monotonic()
@@ -194,7 +195,6 @@ def demo(session, a, work):
         tap(session, 'p')
         time.sleep(max(0, length / 1000 - (time.monotonic() - started) - 1))
         expect_frame(session, window, cleared, work, f'stage {stage} cleared by the demo')
-        # Space goes on to the next stage, Escape abandons it for the menu.
         tap(session, 'space')
         deadline = time.monotonic() + PATIENCE
         while not differences(session.capture(window), cleared):
@@ -202,7 +202,7 @@ def demo(session, a, work):
             time.sleep(0.1)
         time.sleep(1)
         tap(session, 'Escape')
-        time.sleep(0.5)
+        expect_frame(session, window, menu, work, 'the menu after the next stage')
         last = session.capture(window)
         close_and_check(session, window, game, err)
     recorded = open(record).read()
