@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libenet-dev
 )
 test_packages=(
   python3 python3-pil

@@ -1,0 +1,185 @@
+// ENet under the transport interface: a host of one peer and one channel, small packets only, a
+// dead peer noticed within five seconds.
+#include "enet_transport.h"
+
+#include <enet/enet.h>
+
+#include <cstdio>
+
+#include "message.h"
+
+namespace vorlix::net {
+namespace {
+
+// No message comes near this; a bigger packet is refused by ENet itself.
+constexpr size_t kMaxPacket = 256;
+constexpr size_t kMaxWaiting = 64 * 1024;
+
+std::string AddressText(const ENetAddress& a) {
+  char ip[64] = "?";
+  enet_address_get_host_ip(&a, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+void Limit(ENetHost* h) {
+  h->maximumPacketSize = kMaxPacket;
+  h->maximumWaitingData = kMaxWaiting;
+}
+
+void Timeouts(ENetPeer* p) { enet_peer_timeout(p, 0, 2000, 5000); }
+
+}  // namespace
+
+std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string& error) {
+  if (enet_initialize() != 0) {
+    error = "cannot start ENet";
+    return nullptr;
+  }
+  std::unique_ptr<EnetTransport> t(new EnetTransport);
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = port;
+  t->host_ = enet_host_create(&address, 1, 1, 0, 0);
+  if (!t->host_) {
+    error = "cannot listen on UDP port " + std::to_string(port) + " (is another game using it?)";
+    return nullptr;
+  }
+  Limit(t->host_);
+  t->listening_ = true;
+  return t;
+}
+
+std::unique_ptr<EnetTransport> EnetTransport::Connect(const std::string& host, uint16_t port, std::string& error) {
+  if (enet_initialize() != 0) {
+    error = "cannot start ENet";
+    return nullptr;
+  }
+  std::unique_ptr<EnetTransport> t(new EnetTransport);
+  ENetAddress address{};
+  if (enet_address_set_host(&address, host.c_str()) != 0) {
+    error = "cannot find the address of '" + host + "'";
+    return nullptr;
+  }
+  address.port = port;
+  t->host_ = enet_host_create(nullptr, 1, 1, 0, 0);
+  if (!t->host_) {
+    error = "cannot open a UDP socket";
+    return nullptr;
+  }
+  Limit(t->host_);
+  t->peer_ = enet_host_connect(t->host_, &address, 1, 0);
+  if (!t->peer_) {
+    error = "cannot start connecting to " + AddressText(address);
+    return nullptr;
+  }
+  Timeouts(t->peer_);
+  return t;
+}
+
+EnetTransport::~EnetTransport() {
+  if (host_) {
+    if (peer_) {
+      enet_peer_disconnect_now(peer_, 0);
+      enet_host_flush(host_);
+    }
+    enet_host_destroy(host_);
+    enet_deinitialize();
+  }
+}
+
+void EnetTransport::Send(const std::vector<uint8_t>& bytes) {
+  if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED) return;
+  ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (p && enet_peer_send(peer_, 0, p) != 0) enet_packet_destroy(p);
+}
+
+std::optional<TransportEvent> EnetTransport::Poll() {
+  ENetEvent e;
+  // Each call services the host once: sends what is queued, reads what arrived.
+  while (enet_host_service(host_, &e, 0) > 0) {
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (peer_ && peer_ != e.peer) {
+          enet_peer_disconnect_now(e.peer, 0);
+          continue;
+        }
+        peer_ = e.peer;
+        Timeouts(peer_);
+        return TransportEvent{TransportEvent::Kind::Connected, {}, AddressText(e.peer->address)};
+      case ENET_EVENT_TYPE_RECEIVE: {
+        TransportEvent r{TransportEvent::Kind::Received, {}, {}};
+        if (e.peer == peer_) r.bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+        enet_packet_destroy(e.packet);
+        if (e.peer != peer_) continue;
+        return r;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (e.peer != peer_) continue;
+        peer_ = nullptr;
+        return TransportEvent{TransportEvent::Kind::Closed, {}, {}};
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+  return std::nullopt;
+}
+
+void EnetTransport::Close() {
+  if (!peer_) return;
+  // Later: what is queued still goes out, then the peer hears the end.
+  enet_peer_disconnect_later(peer_, 0);
+  enet_host_flush(host_);
+  if (!listening_) return;
+  // A listening end forgets this peer at once, so that a later player can be taken.
+  peer_ = nullptr;
+}
+
+void EnetTransport::Flush() {
+  if (host_) enet_host_flush(host_);
+}
+
+uint16_t EnetTransport::port() const { return host_ ? host_->address.port : 0; }
+
+bool ParseAddress(const std::string& text, std::string& host, uint16_t& port, std::string& error) {
+  std::string rest;
+  if (!text.empty() && text[0] == '[') {
+    const auto close = text.find(']');
+    if (close == std::string::npos) {
+      error = "'" + text + "' opens a bracket it does not close";
+      return false;
+    }
+    host = text.substr(1, close - 1);
+    rest = text.substr(close + 1);
+    if (!rest.empty() && rest[0] != ':') {
+      error = "'" + text + "' has something after the bracket that is not :PORT";
+      return false;
+    }
+  } else {
+    const auto colon = text.find(':');
+    if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos) {
+      error = "write an IPv6 address in brackets: [" + text + "]";
+      return false;
+    }
+    host = text.substr(0, colon);
+    if (colon != std::string::npos) rest = text.substr(colon);
+  }
+  if (host.empty()) {
+    error = "'" + text + "' names no host";
+    return false;
+  }
+  port = kDefaultPort;
+  if (rest.empty()) return true;
+  const std::string digits = rest.substr(1);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    error = "bad port in '" + text + "': give a number from 1 to 65535";
+    return false;
+  }
+  const long value = std::stol(digits);
+  if (value < 1 || value > 65535) {
+    error = "bad port in '" + text + "': give a number from 1 to 65535";
+    return false;
+  }
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+}  // namespace vorlix::net

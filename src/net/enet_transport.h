@@ -1,0 +1,40 @@
+// The connection between two machines: ENet over UDP, one reliable ordered channel, one peer.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "transport.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace vorlix::net {
+
+class EnetTransport : public Transport {
+ public:
+  // Listens on every IPv4 address at `port` for one player. Nothing, with `error` set, on failure.
+  static std::unique_ptr<EnetTransport> Listen(uint16_t port, std::string& error);
+  // Connects to an IPv4 address (a name is resolved) at `port`.
+  static std::unique_ptr<EnetTransport> Connect(const std::string& host, uint16_t port, std::string& error);
+  ~EnetTransport() override;
+
+  void Send(const std::vector<uint8_t>& bytes) override;
+  std::optional<TransportEvent> Poll() override;
+  void Close() override;
+  // Sends what is queued now rather than at the next poll.
+  void Flush();
+  // The local port (useful when listening on port 0).
+  uint16_t port() const;
+
+ private:
+  EnetTransport() = default;
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool listening_ = false;
+};
+
+// Splits "HOST", "HOST:PORT", "[V6]" or "[V6]:PORT"; false with `error` set when it does not parse.
+bool ParseAddress(const std::string& text, std::string& host, uint16_t& port, std::string& error);
+
+}  // namespace vorlix::net

@@ -1,0 +1,174 @@
+// Byte layout of the messages: one type byte, then fixed little-endian fields; a hello carries a
+// short printable version text.
+#include "message.h"
+
+#include <cstring>
+
+namespace vorlix::net {
+namespace {
+
+enum Type : uint8_t { kHello = 1, kStart = 2, kKey = 3, kHorizon = 4, kHash = 5, kPing = 6, kPong = 7 };
+constexpr uint8_t kMagic[4] = {'V', 'R', 'L', 'X'};
+
+class Writer {
+ public:
+  explicit Writer(uint8_t type) { bytes_.push_back(type); }
+  template <typename T>
+  Writer& Put(T v) {
+    const auto u = static_cast<uint64_t>(v);
+    for (size_t i = 0; i < sizeof(T); ++i) bytes_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+    return *this;
+  }
+  Writer& Raw(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + n);
+    return *this;
+  }
+  std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+  template <typename T>
+  T Get() {
+    uint64_t u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<uint64_t>(p_[i]) << (8 * i);
+    p_ += sizeof(T);
+    left_ -= sizeof(T);
+    return static_cast<T>(u);
+  }
+  const uint8_t* Skip(size_t n) {
+    const uint8_t* at = p_;
+    p_ += n;
+    left_ -= n;
+    return at;
+  }
+  size_t left() const { return left_; }
+
+ private:
+  const uint8_t* p_;
+  size_t left_;
+};
+
+// Exact sizes of the fixed-size messages, type byte included.
+constexpr size_t kStartSize = 1 + 8 + 2 + 1;
+constexpr size_t kKeySize = 1 + 4 + 2 + 1;
+constexpr size_t kStampSize = 1 + 4;
+constexpr size_t kHashSize = 1 + 4 + 8;
+
+}  // namespace
+
+std::vector<uint8_t> Encode(const Message& m) {
+  struct Visitor {
+    std::vector<uint8_t> operator()(const Hello& h) const {
+      Writer w(kHello);
+      w.Raw(kMagic, sizeof kMagic).Put(h.protocol).Put(static_cast<uint8_t>(h.version.size()));
+      return w.Raw(h.version.data(), h.version.size()).Take();
+    }
+    std::vector<uint8_t> operator()(const Start& s) const {
+      return Writer(kStart).Put(s.clockReading).Put(s.delay).Put(static_cast<uint8_t>(s.hostSide)).Take();
+    }
+    std::vector<uint8_t> operator()(const Key& k) const { return Writer(kKey).Put(k.time).Put(k.code).Put(k.down).Take(); }
+    std::vector<uint8_t> operator()(const Horizon& h) const { return Writer(kHorizon).Put(h.time).Take(); }
+    std::vector<uint8_t> operator()(const Hash& h) const { return Writer(kHash).Put(h.time).Put(h.value).Take(); }
+    std::vector<uint8_t> operator()(const Ping& p) const { return Writer(kPing).Put(p.stamp).Take(); }
+    std::vector<uint8_t> operator()(const Pong& p) const { return Writer(kPong).Put(p.stamp).Take(); }
+  };
+  return std::visit(Visitor{}, m);
+}
+
+std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why) {
+  if (size == 0) {
+    why = "an empty message";
+    return std::nullopt;
+  }
+  const auto sized = [&](size_t want, const char* name) {
+    if (size == want) return true;
+    why = "a " + std::string(name) + " message of " + std::to_string(size) + " bytes instead of " + std::to_string(want);
+    return false;
+  };
+  Reader r(data + 1, size - 1);
+  switch (data[0]) {
+    case kHello: {
+      if (size < 1 + 4 + 2 + 1 || std::memcmp(data + 1, kMagic, sizeof kMagic) != 0) {
+        why = "a greeting that is not from vorlix";
+        return std::nullopt;
+      }
+      r.Skip(sizeof kMagic);
+      Hello h;
+      h.protocol = r.Get<uint16_t>();
+      const size_t length = r.Get<uint8_t>();
+      if (length == 0 || length > kMaxVersionLength || r.left() != length) {
+        why = "a greeting whose version text has a wrong length";
+        return std::nullopt;
+      }
+      const auto* text = r.Skip(length);
+      for (size_t i = 0; i < length; ++i) {
+        if (text[i] < 0x21 || text[i] > 0x7E) {
+          why = "a greeting whose version is not printable text";
+          return std::nullopt;
+        }
+      }
+      h.version.assign(reinterpret_cast<const char*>(text), length);
+      return h;
+    }
+    case kStart: {
+      if (!sized(kStartSize, "start")) return std::nullopt;
+      Start s;
+      s.clockReading = r.Get<int64_t>();
+      s.delay = r.Get<uint16_t>();
+      const uint8_t side = r.Get<uint8_t>();
+      if (s.delay > kMaxDelay) {
+        why = "a delay of " + std::to_string(s.delay) + " ms, more than " + std::to_string(kMaxDelay);
+        return std::nullopt;
+      }
+      if (side > 1) {
+        why = "a side " + std::to_string(side) + " that is neither left nor right";
+        return std::nullopt;
+      }
+      s.hostSide = static_cast<Side>(side);
+      return s;
+    }
+    case kKey: {
+      if (!sized(kKeySize, "key")) return std::nullopt;
+      Key k;
+      k.time = r.Get<uint32_t>();
+      k.code = r.Get<uint16_t>();
+      k.down = r.Get<uint8_t>();
+      if (k.code > 255) {
+        why = "key code " + std::to_string(k.code) + ", beyond 255";
+        return std::nullopt;
+      }
+      if (k.down > 1) {
+        why = "a key that is neither pressed nor released";
+        return std::nullopt;
+      }
+      return k;
+    }
+    case kHorizon:
+      if (!sized(kStampSize, "horizon")) return std::nullopt;
+      return Horizon{r.Get<uint32_t>()};
+    case kHash: {
+      if (!sized(kHashSize, "hash")) return std::nullopt;
+      Hash h;
+      h.time = r.Get<uint32_t>();
+      h.value = r.Get<uint64_t>();
+      return h;
+    }
+    case kPing:
+      if (!sized(kStampSize, "ping")) return std::nullopt;
+      return Ping{r.Get<uint32_t>()};
+    case kPong:
+      if (!sized(kStampSize, "pong")) return std::nullopt;
+      return Pong{r.Get<uint32_t>()};
+    default:
+      why = "a message of unknown type " + std::to_string(data[0]);
+      return std::nullopt;
+  }
+}
+
+}  // namespace vorlix::net

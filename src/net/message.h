@@ -1,0 +1,63 @@
+// The messages two networked games exchange, their byte layout, and the strict decoder that reads
+// them from an untrusted peer.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vorlix::net {
+
+// Bumped whenever a message's layout or meaning changes; both ends must agree.
+constexpr uint16_t kProtocol = 1;
+constexpr uint16_t kDefaultPort = 47731;
+constexpr int32_t kMaxDelay = 500;
+constexpr size_t kMaxVersionLength = 16;
+
+// Sides of the game: the left well is player 0, the right well player 1.
+enum class Side : uint8_t { Left = 0, Right = 1 };
+
+// Sent by both ends first: who they are.
+struct Hello {
+  uint16_t protocol = kProtocol;
+  std::string version;
+};
+// Sent by the host once both hellos agree: everything that makes the two games start identically.
+struct Start {
+  int64_t clockReading = 0;  // the host's clock, read once for every seeding of both games
+  uint16_t delay = 100;      // ms between a key and the virtual time it acts on, on both machines
+  Side hostSide = Side::Left;
+};
+// A key of the sender's player, acting at virtual time `time` on both machines.
+struct Key {
+  uint32_t time = 0;
+  uint16_t code = 0;
+  uint8_t down = 0;
+};
+// "Every key of mine acting before `time` has been sent."
+struct Horizon {
+  uint32_t time = 0;
+};
+// The hash of the whole game as it stood at virtual time `time` (a whole second).
+struct Hash {
+  uint32_t time = 0;
+  uint64_t value = 0;
+};
+struct Ping {
+  uint32_t stamp = 0;
+};
+struct Pong {
+  uint32_t stamp = 0;
+};
+
+using Message = std::variant<Hello, Start, Key, Horizon, Hash, Ping, Pong>;
+
+std::vector<uint8_t> Encode(const Message& m);
+
+// The layout check only: the type is known and the length and every field are what the type
+// allows. `why` says what is wrong when nothing is returned. What a message means in its context
+// (times, order, rate) is the session's business.
+std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why);
+
+}  // namespace vorlix::net

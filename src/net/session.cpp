@@ -1,0 +1,295 @@
+// The session's rules: greeting and start, the checks on every message of the peer, horizons,
+// hashes once a second, pings, silence and leaving.
+#include "session.h"
+
+#include <sstream>
+
+#include "screens.h"
+#include "state_hash.h"
+
+namespace vorlix::net {
+namespace {
+
+// A horizon goes out whenever it has moved this far: the peer then never waits on a tick for
+// want of one, and the line carries about a hundred small messages a second.
+constexpr int64_t kHorizonStep = 10;
+constexpr int64_t kPingInterval = 1000;
+constexpr size_t kMaxPings = 8;
+
+const char* SideName(Side s) { return s == Side::Left ? "left" : "right"; }
+
+}  // namespace
+
+Session::Session(Game& g, Transport& t, SessionOptions o, std::ostream& log) : g_(g), t_(t), o_(std::move(o)), log_(log) {}
+
+Side Session::side() const {
+  if (o_.host) return phase_ == Phase::Waiting ? o_.hostSide : start_.hostSide;
+  return start_.hostSide == Side::Left ? Side::Right : Side::Left;
+}
+
+void Session::SendNow(const Message& m) { t_.Send(Encode(m)); }
+
+bool Session::Future(int64_t time) const {
+  const int64_t clock = lockstep_ ? lockstep_->clock() : 0;
+  return time > clock + start_.delay + kFutureLimit;
+}
+
+void Session::Refuse(const std::string& why) {
+  if (phase_ == Phase::Waiting) {
+    log_ << "vorlix: refused " << (who_.empty() ? "the other game" : who_) << ": " << why << '\n';
+    t_.Close();
+    connected_ = false;
+    heardHello_ = false;
+    // A host goes on waiting for another player; a guest has nobody else to play with.
+    if (!o_.host) phase_ = Phase::Refused;
+    return;
+  }
+  PeerGone("vorlix: the connection is closed: the other game sent " + why);
+  t_.Close();
+}
+
+void Session::PeerGone(const std::string& line) {
+  if (phase_ != Phase::Playing) return;
+  log_ << line << '\n';
+  phase_ = Phase::PeerLeft;
+  connected_ = false;
+  theirs_.clear();
+  lockstep_->PeerGone();
+}
+
+void Session::Leave() {
+  if (connected_) t_.Close();
+  connected_ = false;
+}
+
+void Session::Begin(const Start& s, int64_t now) {
+  start_ = s;
+  origin_ = now;
+  g_.clockBase = s.clockReading;
+  lockstep_ = std::make_unique<Lockstep>(g_, s.delay, side());
+  lockstep_->onSecond = [this](int64_t second) {
+    // A game alone has nothing to compare with.
+    if (phase_ != Phase::Playing) return;
+    const uint64_t h = HashGame(g_);
+    mine_[second] = h;
+    if (connected_) SendNow(Hash{static_cast<uint32_t>(second), h});
+    CompareHashes();
+  };
+  Form_Load(g_);
+  phase_ = Phase::Playing;
+  lastHeard_ = now;
+  nextPing_ = now;
+}
+
+void Session::CompareHashes() {
+  while (!mine_.empty() && !theirs_.empty()) {
+    const auto m = mine_.begin();
+    const auto t = theirs_.begin();
+    if (m->first < t->first) {
+      mine_.erase(m);
+    } else if (t->first < m->first) {
+      theirs_.erase(t);
+    } else {
+      if (m->second != t->second && apartAt_ < 0) {
+        apartAt_ = m->first;
+        log_ << "vorlix: the two games went apart at " << apartAt_ << " ms\n";
+        lockstep_->Stop();
+        phase_ = Phase::Apart;
+        t_.Close();
+        connected_ = false;
+      }
+      mine_.erase(m);
+      theirs_.erase(t);
+    }
+  }
+  // Ours wait for the peer's only as long as it could still send them.
+  while (mine_.size() > kMaxUnansweredHashes) mine_.erase(mine_.begin());
+}
+
+void Session::Handle(const TransportEvent& e, int64_t now) {
+  switch (e.kind) {
+    case TransportEvent::Kind::Connected:
+      if (phase_ != Phase::Waiting || connected_) {
+        // One game, one peer: a later caller is turned away.
+        if (!connected_) t_.Close();
+        return;
+      }
+      connected_ = true;
+      who_ = e.who;
+      lastHeard_ = now;
+      windowStart_ = now;
+      messagesInWindow_ = 0;
+      SendNow(Hello{kProtocol, o_.version});
+      return;
+    case TransportEvent::Kind::Closed:
+      if (phase_ == Phase::Waiting) {
+        if (connected_ || !o_.host) log_ << "vorlix: the other game closed the connection before the game began\n";
+        connected_ = false;
+        heardHello_ = false;
+        if (!o_.host) phase_ = Phase::Refused;
+        return;
+      }
+      PeerGone("vorlix: the other player left; the game goes on here");
+      return;
+    case TransportEvent::Kind::Received: break;
+  }
+  if (!connected_) return;
+  lastHeard_ = now;
+  if (now - windowStart_ >= 1000) {
+    windowStart_ = now;
+    messagesInWindow_ = 0;
+  }
+  if (++messagesInWindow_ > kMaxMessagesPerSecond) {
+    Refuse("more than " + std::to_string(kMaxMessagesPerSecond) + " messages in a second");
+    return;
+  }
+  std::string why;
+  const auto m = Decode(e.bytes.data(), e.bytes.size(), why);
+  if (!m) {
+    Refuse(why);
+    return;
+  }
+  HandleMessage(*m, now);
+}
+
+void Session::HandleMessage(const Message& m, int64_t now) {
+  if (phase_ == Phase::Waiting) {
+    if (const auto* h = std::get_if<Hello>(&m)) {
+      if (heardHello_) return Refuse("a second greeting");
+      if (h->protocol != kProtocol || h->version != o_.version) {
+        return Refuse("it runs vorlix " + h->version + " (protocol " + std::to_string(h->protocol) + "), this is vorlix " +
+                      o_.version + " (protocol " + std::to_string(kProtocol) + ")");
+      }
+      heardHello_ = true;
+      if (o_.host) {
+        const Start s{o_.clockReading, static_cast<uint16_t>(o_.delay), o_.hostSide};
+        SendNow(s);
+        Begin(s, now);
+      }
+      return;
+    }
+    if (const auto* s = std::get_if<Start>(&m); s && !o_.host && heardHello_) return Begin(*s, now);
+    return Refuse("a message out of turn before the game began");
+  }
+  if (phase_ != Phase::Playing) return;
+  Lockstep& ls = *lockstep_;
+  const auto late = [&](int64_t time, const char* what) {
+    return std::string(what) + " at " + std::to_string(time) + " ms, before the " + std::to_string(ls.peerHorizon()) +
+           " ms it had already reached";
+  };
+  const auto early = [&](int64_t time, const char* what) {
+    return std::string(what) + " at " + std::to_string(time) + " ms, too far ahead of this game's " +
+           std::to_string(ls.clock()) + " ms";
+  };
+  if (const auto* k = std::get_if<vorlix::net::Key>(&m)) {
+    if (k->time < ls.peerHorizon() || k->time < lastPeerKey_) return Refuse(late(k->time, "a key"));
+    if (Future(k->time)) return Refuse(early(k->time, "a key"));
+    lastPeerKey_ = k->time;
+    ls.Peer(*k);
+  } else if (const auto* h = std::get_if<Horizon>(&m)) {
+    if (h->time < ls.peerHorizon()) return Refuse(late(h->time, "a horizon"));
+    if (Future(h->time)) return Refuse(early(h->time, "a horizon"));
+    ls.PeerHorizon(h->time);
+    // The peer's clock stood at its horizon less the delay; the one that runs ahead slows down a
+    // millisecond at a time until neither waits for the other longer than it must.
+    const int64_t peerClock = h->time - start_.delay + kHorizonStep / 2 + (roundTrip_ > 0 ? roundTrip_ / 2 : 0);
+    if (ls.clock() - peerClock > kHorizonStep / 2) ++lag_;
+  } else if (const auto* hash = std::get_if<Hash>(&m)) {
+    if (hash->time % 1000 != 0 || hash->time == 0) return Refuse("a hash for " + std::to_string(hash->time) + " ms, not a whole second");
+    if (hash->time <= lastPeerHash_) return Refuse(late(hash->time, "a hash"));
+    if (Future(hash->time)) return Refuse(early(hash->time, "a hash"));
+    lastPeerHash_ = hash->time;
+    theirs_[hash->time] = hash->value;
+    if (theirs_.size() > kMaxUnansweredHashes + 8) return Refuse("hashes far ahead of this game");
+    CompareHashes();
+  } else if (const auto* ping = std::get_if<Ping>(&m)) {
+    SendNow(Pong{ping->stamp});
+  } else if (const auto* pong = std::get_if<Pong>(&m)) {
+    bool known = false;
+    while (!pings_.empty() && !known) {
+      known = pings_.front() == pong->stamp;
+      pings_.pop_front();
+    }
+    if (!known) return Refuse("an answer to a ping never sent");
+    roundTrip_ = static_cast<uint32_t>(now) - pong->stamp;
+  } else {
+    return Refuse(std::holds_alternative<Hello>(m) ? "a second greeting" : "a second start");
+  }
+}
+
+void Session::Step(int64_t now) {
+  // Bounded: a flood is cut off by the rate limit long before this many.
+  for (int i = 0; i < 4 * kMaxMessagesPerSecond; ++i) {
+    const auto e = t_.Poll();
+    if (!e) break;
+    Handle(*e, now);
+  }
+  if (phase_ == Phase::Waiting) {
+    if (connected_ && now - lastHeard_ > o_.silence) Refuse("nothing heard for " + std::to_string(o_.silence / 1000) + " s");
+    return;
+  }
+  if (!lockstep_) return;
+  Lockstep& ls = *lockstep_;
+  if (phase_ == Phase::Playing && now - lastHeard_ > o_.silence) {
+    PeerGone("vorlix: nothing heard from the other player for " + std::to_string(o_.silence / 1000) + " s; the game goes on here");
+    t_.Close();
+  }
+  ls.SetClock(ClockAt(now));
+  ls.Advance();
+  if (phase_ != Phase::Playing) return;
+  if (ls.localHorizon() >= lastSentHorizon_ + kHorizonStep) {
+    lastSentHorizon_ = ls.localHorizon();
+    SendNow(Horizon{static_cast<uint32_t>(lastSentHorizon_)});
+  }
+  if (now >= nextPing_) {
+    nextPing_ = now + kPingInterval;
+    pings_.push_back(static_cast<uint32_t>(now));
+    if (pings_.size() > kMaxPings) pings_.pop_front();
+    SendNow(Ping{static_cast<uint32_t>(now)});
+  }
+}
+
+void Session::Key(int16_t vk, bool down, int64_t now) {
+  if (!lockstep_ || phase_ == Phase::Apart) return;
+  lockstep_->SetClock(ClockAt(now));
+  const auto k = lockstep_->Local(vk, down);
+  if (k && phase_ == Phase::Playing) SendNow(*k);
+}
+
+void Session::FocusLost(int64_t now) {
+  if (!lockstep_ || phase_ == Phase::Apart) return;
+  lockstep_->SetClock(ClockAt(now));
+  for (const auto& k : lockstep_->LocalFocusLost())
+    if (phase_ == Phase::Playing) SendNow(k);
+}
+
+std::string Session::Status() const {
+  switch (phase_) {
+    case Phase::Waiting: return "";
+    case Phase::Playing: return roundTrip_ >= 0 ? "network: " + std::to_string(roundTrip_) + " ms" : "network";
+    case Phase::PeerLeft: return "peer left";
+    case Phase::Apart: return "the two games went apart at " + std::to_string(apartAt_) + " ms";
+    case Phase::Refused: return "refused";
+  }
+  return "";
+}
+
+std::string Session::SessionScript() const {
+  std::ostringstream out;
+  out << "# vorlix " << o_.version << ": network session of the " << (o_.host ? "host" : "guest") << " ("
+      << SideName(side()) << " well), delay " << start_.delay << " ms\n";
+  out << "seed " << start_.clockReading << '\n';
+  int64_t at = 0;
+  if (lockstep_) {
+    for (const auto& k : lockstep_->applied()) {
+      if (k.time > at) out << "wait " << (k.time - at) << '\n';
+      at = std::max(at, k.time);
+      out << (k.down ? "down " : "up ") << k.code << '\n';
+    }
+    if (lockstep_->processed() > at) out << "wait " << (lockstep_->processed() - at) << '\n';
+  }
+  out << "state\n";
+  return out.str();
+}
+
+}  // namespace vorlix::net

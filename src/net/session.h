@@ -1,0 +1,98 @@
+// One networked game from either end: the greeting, the start, lockstep play, the hashes that
+// catch two games going apart, the round trip, and a peer that leaves, falls silent or misbehaves.
+// The peer is untrusted: anything it sends that breaks the rules ends the connection with one
+// logged line, and the game goes on here.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "game.h"
+#include "lockstep.h"
+#include "message.h"
+#include "transport.h"
+
+namespace vorlix::net {
+
+struct SessionOptions {
+  bool host = true;
+  std::string version;
+  // Host only: what both games start from.
+  int32_t delay = 100;
+  Side hostSide = Side::Left;
+  int64_t clockReading = 0;
+  // Nothing heard for this long (ms of the caller's clock) counts as the peer gone.
+  int64_t silence = 5000;
+};
+
+// Bounds on what an honest peer sends.
+constexpr int64_t kFutureLimit = 5000;       // ms a time may lie ahead of this game's clock + delay
+constexpr int kMaxMessagesPerSecond = 2000;  // an honest peer sends about 120
+constexpr size_t kMaxUnansweredHashes = 16;
+
+class Session {
+ public:
+  enum class Phase { Waiting, Playing, PeerLeft, Apart, Refused };
+
+  Session(Game& g, Transport& t, SessionOptions o, std::ostream& log);
+
+  // Reads the connection, moves the clock to `now` (ms on the caller's clock) and plays.
+  void Step(int64_t now);
+  // A key of this machine's keyboard, or its focus loss, at `now`.
+  void Key(int16_t vk, bool down, int64_t now);
+  void FocusLost(int64_t now);
+  // Leaving on purpose: the peer sees the connection end.
+  void Leave();
+
+  Phase phase() const { return phase_; }
+  bool playing() const { return phase_ == Phase::Playing || phase_ == Phase::PeerLeft || phase_ == Phase::Apart; }
+  // What the window's caption adds after the game's name, or "" for nothing.
+  std::string Status() const;
+  const Lockstep* lockstep() const { return lockstep_.get(); }
+  Lockstep* lockstep() { return lockstep_.get(); }
+  int64_t roundTrip() const { return roundTrip_; }
+  int64_t apartAt() const { return apartAt_; }
+  Side side() const;
+  // This machine's session as a script for vorlix-script: the seed and every key change applied.
+  std::string SessionScript() const;
+
+ private:
+  void Handle(const TransportEvent& e, int64_t now);
+  void HandleMessage(const Message& m, int64_t now);
+  void Begin(const Start& s, int64_t now);
+  void Refuse(const std::string& why);
+  void PeerGone(const std::string& line);
+  void SendNow(const Message& m);
+  int64_t ClockAt(int64_t now) const { return now - origin_ - lag_; }
+  bool Future(int64_t time) const;
+  void CompareHashes();
+
+  Game& g_;
+  Transport& t_;
+  SessionOptions o_;
+  std::ostream& log_;
+  Phase phase_ = Phase::Waiting;
+  bool connected_ = false;
+  bool heardHello_ = false;
+  std::string who_;
+  std::unique_ptr<Lockstep> lockstep_;
+  Start start_;
+  int64_t origin_ = 0;
+  int64_t lag_ = 0;
+  int64_t lastHeard_ = 0;
+  int64_t lastSentHorizon_ = 0;
+  int64_t lastPeerKey_ = 0;
+  int64_t lastPeerHash_ = 0;
+  int64_t nextPing_ = 0;
+  std::deque<uint32_t> pings_;
+  int64_t roundTrip_ = -1;
+  int64_t windowStart_ = 0;
+  int messagesInWindow_ = 0;
+  std::map<int64_t, uint64_t> mine_, theirs_;
+  int64_t apartAt_ = -1;
+};
+
+}  // namespace vorlix::net

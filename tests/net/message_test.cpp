@@ -1,0 +1,76 @@
+// The message layout: every message survives encoding, and the decoder refuses every malformed one
+// with its reason.
+#include <gtest/gtest.h>
+
+#include "message.h"
+
+namespace vorlix::net {
+namespace {
+
+std::optional<Message> RoundTrip(const Message& m) {
+  const auto bytes = Encode(m);
+  std::string why;
+  return Decode(bytes.data(), bytes.size(), why);
+}
+
+TEST(NetMessage, EveryKindSurvivesEncoding) {
+  const Message all[] = {
+      Hello{kProtocol, "0.99"}, Start{-5000000000123, 500, Side::Right}, Key{4000000000u, 255, 1}, Key{7, 0, 0},
+      Horizon{123456}, Hash{3000, 0xFEDCBA9876543210ull}, Ping{77}, Pong{4294967295u}};
+  for (const auto& m : all) {
+    const auto back = RoundTrip(m);
+    ASSERT_TRUE(back) << "kind " << m.index();
+    EXPECT_EQ(Encode(*back), Encode(m)) << "kind " << m.index();
+  }
+  const auto s = std::get<Start>(*RoundTrip(Start{-5000000000123, 500, Side::Right}));
+  EXPECT_EQ(s.clockReading, -5000000000123);
+  EXPECT_EQ(s.delay, 500);
+  EXPECT_EQ(s.hostSide, Side::Right);
+  const auto k = std::get<Key>(*RoundTrip(Key{4000000000u, 255, 1}));
+  EXPECT_EQ(k.time, 4000000000u);
+  EXPECT_EQ(k.code, 255);
+  EXPECT_EQ(k.down, 1);
+}
+
+std::vector<uint8_t> With(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+TEST(NetMessage, DecoderRefusesMalformedMessages) {
+  const auto key = Encode(Key{100, 65, 1});
+  const auto hello = Encode(Hello{kProtocol, "0.99"});
+  auto longKey = key;
+  longKey.push_back(0);
+  auto helloTail = hello;
+  helloTail.push_back('x');
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* why;
+  } cases[] = {
+      {"empty", {}, "an empty message"},
+      {"unknown type", {99, 0, 0, 0}, "unknown type 99"},
+      {"short key", {key.begin(), key.end() - 1}, "a key message of 7 bytes instead of 8"},
+      {"long key", longKey, "a key message of 9 bytes instead of 8"},
+      {"key code 300", Encode(Key{100, 300, 1}), "key code 300, beyond 255"},
+      {"key neither up nor down", With(key, 7, 2), "neither pressed nor released"},
+      {"hello without magic", With(hello, 1, 'X'), "not from vorlix"},
+      {"hello with a longer text than it says", helloTail, "wrong length"},
+      {"hello with an empty version", Encode(Hello{kProtocol, ""}), "wrong length"},
+      {"hello with unprintable version", Encode(Hello{kProtocol, "0.9\n"}), "not printable"},
+      {"start with delay 501", Encode(Start{1, 501, Side::Left}), "a delay of 501 ms"},
+      {"start with side 2", With(Encode(Start{1, 100, Side::Left}), 11, 2), "a side 2"},
+      {"short horizon", {4, 1, 2}, "a horizon message of 3 bytes"},
+      {"short hash", {5, 0, 0, 0, 0, 1}, "a hash message of 6 bytes"},
+      {"long pong", {7, 1, 2, 3, 4, 5}, "a pong message of 6 bytes"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(Decode(c.bytes.data(), c.bytes.size(), why)) << c.name;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+  }
+}
+
+}  // namespace
+}  // namespace vorlix::net

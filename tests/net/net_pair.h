@@ -1,0 +1,47 @@
+// Two networked sessions joined by an in-memory link, each with its own game and its own clock.
+#pragma once
+#include <sstream>
+
+#include "session.h"
+#include "state_hash.h"
+
+namespace vorlix::net::testing {
+
+struct Pair {
+  explicit Pair(int32_t delay = 100, Side hostSide = Side::Left, std::string guestVersion = "0.99") {
+    SessionOptions h;
+    h.host = true;
+    h.version = "0.99";
+    h.delay = delay;
+    h.hostSide = hostSide;
+    h.clockReading = 1234567;
+    SessionOptions j;
+    j.host = false;
+    j.version = std::move(guestVersion);
+    host = std::make_unique<Session>(hostGame, link.a(), h, hostLog);
+    guest = std::make_unique<Session>(guestGame, link.b(), j, guestLog);
+  }
+  // Both clocks read `t` (plus the guest's offset), host stepped first.
+  void Step(int64_t t) {
+    now = t;
+    host->Step(t);
+    guest->Step(t + guestOffset);
+  }
+  // Greeting and start: a few steps at time 0.
+  void Connect() {
+    for (int i = 0; i < 4 && !(host->playing() && guest->playing()); ++i) Step(0);
+  }
+  // Steps both every `step` ms until `until`.
+  void Run(int64_t until, int64_t step = 5) {
+    for (int64_t t = now + step; t <= until; t += step) Step(t);
+  }
+
+  Game hostGame, guestGame;
+  MemoryLink link;
+  std::ostringstream hostLog, guestLog;
+  std::unique_ptr<Session> host, guest;
+  int64_t now = 0;
+  int64_t guestOffset = 0;
+};
+
+}  // namespace vorlix::net::testing

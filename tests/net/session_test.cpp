@@ -1,0 +1,229 @@
+// Sessions over the in-memory link: the greeting and start, two games in lockstep, the round trip,
+// hashes that catch two games going apart, a peer that leaves or falls silent, and the table of
+// everything an untrusted peer may send wrong.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "net_pair.h"
+#include "script_runner.h"
+#include "state_json.h"
+
+namespace vorlix::net {
+namespace {
+
+using testing::Pair;
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(NetSession, BothGamesStartFromTheHostsClockAndPlayAlike) {
+  Pair p;
+  p.Connect();
+  ASSERT_EQ(p.host->phase(), Session::Phase::Playing);
+  ASSERT_EQ(p.guest->phase(), Session::Phase::Playing);
+  EXPECT_EQ(p.guestGame.clockBase, 1234567);
+  EXPECT_EQ(p.host->side(), Side::Left);
+  EXPECT_EQ(p.guest->side(), Side::Right);
+  // Menu to WALL with the guest's Right (the right player's key), speed 1, start with Space.
+  const auto tap = [&](Session& s, int vk, int64_t hold) {
+    s.Key(static_cast<int16_t>(vk), true, p.now);
+    p.Run(p.now + hold);
+    s.Key(static_cast<int16_t>(vk), false, p.now);
+    p.Run(p.now + 200);
+  };
+  tap(*p.guest, vk::Right, 100);
+  for (int i = 0; i < 5; ++i) tap(*p.host, vk::Down, 100);  // the host's Down is X: the cursor goes down
+  tap(*p.guest, vk::A, 100);                                 // the guest's A is Left: speed one step down
+  tap(*p.host, vk::Space, 100);
+  p.Run(p.now + 1000);
+  EXPECT_EQ(p.hostGame.s.optValue[1], kModeWall);
+  EXPECT_EQ(p.hostGame.s.gameState, 0);
+  EXPECT_FALSE(p.hostGame.win.panel(kTitl).visible) << "the game has started";
+  // Both players move; then the host gives up with P, which is its T.
+  tap(*p.host, vk::Up, 60);
+  tap(*p.guest, vk::W, 60);
+  tap(*p.host, vk::P, 60);
+  p.Run(p.now + 1000);
+  EXPECT_EQ(p.hostGame.s.gameState, 99);
+  EXPECT_EQ(p.hostGame.s.score[1], 1) << "the right player won: the left one gave up";
+  EXPECT_EQ(p.host->lockstep()->processed(), p.guest->lockstep()->processed());
+  EXPECT_EQ(StateJson(p.hostGame), StateJson(p.guestGame));
+  EXPECT_EQ(p.host->apartAt(), -1);
+  EXPECT_EQ(p.hostLog.str(), "");
+  EXPECT_EQ(p.guestLog.str(), "");
+  EXPECT_GE(p.host->roundTrip(), 0);
+  EXPECT_EQ(p.host->Status().rfind("network: ", 0), 0u) << p.host->Status();
+}
+
+TEST(NetSession, TheHostsSideDecidesWhoPlaysWhichWell) {
+  Pair p(100, Side::Right);
+  p.Connect();
+  EXPECT_EQ(p.host->side(), Side::Right);
+  EXPECT_EQ(p.guest->side(), Side::Left);
+  p.host->Key(vk::W, true, 0);
+  p.Run(200);
+  EXPECT_EQ(p.guestGame.s.keyState[vk::Up], 1) << "the host's W is the right player's Up";
+}
+
+TEST(NetSession, ClocksThatStartApartDrawTogether) {
+  Pair p;
+  p.guestOffset = -80;  // the guest's clock starts 80 ms behind
+  p.Connect();
+  p.Run(20000);
+  const int64_t waitedLate = p.host->lockstep()->waitedTicks();
+  p.Run(40000);
+  EXPECT_EQ(p.host->lockstep()->waitedTicks(), waitedLate) << "no more waiting once the clocks agree";
+  EXPECT_LE(std::abs(p.host->lockstep()->clock() - p.guest->lockstep()->clock()), 10);
+  EXPECT_EQ(p.host->apartAt(), -1);
+}
+
+TEST(NetSession, GamesThatGoApartStopBothAndEachWritesItsSession) {
+  Pair p;
+  p.Connect();
+  p.host->Key(vk::Space, true, 0);
+  p.Run(300);
+  p.host->Key(vk::Space, false, p.now);
+  p.Run(2500);
+  p.guestGame.s.board[7][1] ^= 1;  // something only one machine sees
+  p.Run(4000);
+  EXPECT_EQ(p.host->phase(), Session::Phase::Apart);
+  EXPECT_EQ(p.guest->phase(), Session::Phase::Apart);
+  EXPECT_EQ(p.host->apartAt(), 3000);
+  EXPECT_EQ(p.guest->apartAt(), 3000);
+  EXPECT_EQ(p.hostLog.str(), "vorlix: the two games went apart at 3000 ms\n");
+  EXPECT_EQ(p.guestLog.str(), "vorlix: the two games went apart at 3000 ms\n");
+  EXPECT_EQ(p.host->Status(), "the two games went apart at 3000 ms");
+  const int64_t stoppedAt = p.host->lockstep()->processed();
+  p.Run(5000);
+  EXPECT_EQ(p.host->lockstep()->processed(), stoppedAt) << "the game stands still";
+  // The host's session replays in the script runner to the state its game stopped in.
+  std::istringstream in(p.host->SessionScript());
+  std::ostringstream out, err;
+  ASSERT_EQ(RunScript(in, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), StateJson(p.hostGame) + "\n");
+}
+
+TEST(NetSession, APeerThatLeavesOrFallsSilentLeavesALocalGame) {
+  for (const bool silent : {false, true}) {
+    Pair p;
+    p.Connect();
+    p.guest->Key(vk::Left, true, 0);
+    p.Run(500);
+    ASSERT_EQ(p.hostGame.s.keyState[vk::Left], 1);
+    if (silent) {
+      // The guest stops stepping: nothing more reaches the host.
+      for (int64_t t = 505; t <= 6000; t += 5) p.host->Step(t);
+      p.now = 6000;
+    } else {
+      p.guest->Leave();
+      p.Run(600);
+    }
+    EXPECT_EQ(p.host->phase(), Session::Phase::PeerLeft) << silent;
+    EXPECT_EQ(p.host->Status(), "peer left");
+    EXPECT_EQ(p.hostGame.s.keyState[vk::Left], 0) << "the peer's key is released";
+    EXPECT_EQ(Lines(p.hostLog.str()), 1) << p.hostLog.str();
+    EXPECT_NE(p.hostLog.str().find(silent ? "nothing heard from the other player for 5 s" : "the other player left"),
+              std::string::npos);
+    const int64_t before = p.host->lockstep()->processed();
+    for (int64_t t = p.now + 5; t <= p.now + 1000; t += 5) p.host->Step(t);
+    EXPECT_GT(p.host->lockstep()->processed(), before + 900) << "the game goes on";
+    p.host->Key(vk::Left, true, p.now + 1000);
+    p.host->Step(p.now + 1005);
+    EXPECT_EQ(p.hostGame.s.keyState[vk::Left], 1) << "the keyboard steers the right player too";
+  }
+}
+
+TEST(NetSession, VersionsThatDifferAreRefusedOnBothEnds) {
+  Pair p(100, Side::Left, "0.98");
+  p.Connect();
+  p.Step(5);
+  EXPECT_EQ(p.hostLog.str(),
+            "vorlix: refused memory:b: it runs vorlix 0.98 (protocol 1), this is vorlix 0.99 (protocol 1)\n");
+  EXPECT_EQ(p.guestLog.str(),
+            "vorlix: refused memory:a: it runs vorlix 0.99 (protocol 1), this is vorlix 0.98 (protocol 1)\n");
+  EXPECT_EQ(p.host->phase(), Session::Phase::Waiting) << "the host waits for another player";
+  EXPECT_EQ(p.guest->phase(), Session::Phase::Refused);
+}
+
+// A host whose guest the test plays by hand, byte by byte.
+struct Forged : ::testing::Test {
+  std::unique_ptr<Game> game;
+  std::unique_ptr<MemoryLink> fresh;
+  std::ostringstream log;
+  std::unique_ptr<Session> host;
+  void SetUp() override {
+    SessionOptions o;
+    o.version = "0.99";
+    o.clockReading = 5;
+    host.reset();
+    game = std::make_unique<Game>();
+    fresh = std::make_unique<MemoryLink>();
+    host = std::make_unique<Session>(*game, fresh->a(), o, log);
+    Send(Encode(Hello{kProtocol, "0.99"}));
+    host->Step(0);
+  }
+  void Send(const std::vector<uint8_t>& bytes) { fresh->b().Send(bytes); }
+  void Send(const Message& m) { Send(Encode(m)); }
+};
+
+TEST_F(Forged, EveryBrokenRuleEndsTheConnectionWithOneLineAndTheGameGoesOn) {
+  const struct {
+    const char* name;
+    std::vector<std::vector<uint8_t>> messages;
+    const char* line;
+  } cases[] = {
+      {"malformed", {{3, 1, 2}}, "the other game sent a key message of 3 bytes instead of 8"},
+      {"unknown type", {{42}}, "the other game sent a message of unknown type 42"},
+      {"key code 300", {Encode(Key{600, 300, 1})}, "the other game sent key code 300, beyond 255"},
+      {"a time far in the past", {Encode(Horizon{900}), Encode(Key{150, 65, 1})},
+       "the other game sent a key at 150 ms, before the 900 ms it had already reached"},
+      {"a time far in the future", {Encode(Key{3600000, 65, 1})}, "the other game sent a key at 3600000 ms, too far ahead"},
+      {"a horizon going back", {Encode(Horizon{900}), Encode(Horizon{800})}, "a horizon at 800 ms, before the 900 ms"},
+      {"a horizon far ahead", {Encode(Horizon{90000})}, "a horizon at 90000 ms, too far ahead"},
+      {"keys out of order", {Encode(Key{700, 65, 1}), Encode(Key{650, 68, 1})}, "a key at 650 ms"},
+      {"a hash that is not on a second", {Encode(Hash{1500, 1})}, "a hash for 1500 ms, not a whole second"},
+      {"a second greeting", {Encode(Hello{kProtocol, "0.99"})}, "the other game sent a second greeting"},
+      {"a start from the guest", {Encode(Start{1, 100, Side::Left})}, "the other game sent a second start"},
+      {"a pong for no ping", {Encode(Pong{123456})}, "an answer to a ping never sent"},
+      {"a flood", std::vector<std::vector<uint8_t>>(2500, Encode(Horizon{500})),
+       "the other game sent more than 2000 messages in a second"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ASSERT_EQ(host->phase(), Session::Phase::Playing) << c.name;
+    host->Step(400);
+    while (fresh->b().Poll()) {
+    }
+    for (const auto& m : c.messages) Send(m);
+    host->Step(410);
+    EXPECT_EQ(host->phase(), Session::Phase::PeerLeft) << c.name;
+    EXPECT_EQ(log.str().rfind("vorlix: the connection is closed: the other game sent ", 0), 0u) << c.name;
+    EXPECT_EQ(Lines(log.str()), 1) << c.name << ": " << log.str();
+    EXPECT_NE(log.str().find(c.line), std::string::npos) << c.name << ": " << log.str();
+    // The connection is closed from this end, and the game runs on alone.
+    bool closed = false;
+    while (auto e = fresh->b().Poll()) closed = closed || e->kind == TransportEvent::Kind::Closed;
+    EXPECT_TRUE(closed) << c.name;
+    for (int64_t t = 415; t <= 3000; t += 5) host->Step(t);
+    EXPECT_EQ(host->lockstep()->processed(), 3000) << c.name;
+    EXPECT_EQ(Lines(log.str()), 1) << c.name;
+    log.str("");
+  }
+}
+
+TEST(NetSession, AMessageBeforeTheGreetingIsRefusedAndTheHostWaitsOn) {
+  MemoryLink other;
+  std::ostringstream otherLog;
+  Game idle;
+  SessionOptions o;
+  o.version = "0.99";
+  Session waiting(idle, other.a(), o, otherLog);
+  other.b().Send(Encode(Key{100, 65, 1}));
+  waiting.Step(0);
+  EXPECT_EQ(otherLog.str(), "vorlix: refused memory:b: a message out of turn before the game began\n");
+  EXPECT_EQ(waiting.phase(), Session::Phase::Waiting);
+  EXPECT_FALSE(waiting.lockstep());
+}
+
+}  // namespace
+}  // namespace vorlix::net
