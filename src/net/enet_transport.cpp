@@ -30,7 +30,7 @@ void Timeouts(ENetPeer* p) { enet_peer_timeout(p, 0, 2000, 5000); }
 
 }  // namespace
 
-std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string& error) {
+std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string& error, const std::string& on) {
   if (enet_initialize() != 0) {
     error = "cannot start ENet";
     return nullptr;
@@ -38,6 +38,10 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string&
   std::unique_ptr<EnetTransport> t(new EnetTransport);
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
+  if (!on.empty() && enet_address_set_host_ip(&address, on.c_str()) != 0) {
+    error = "cannot listen on '" + on + "': not an IPv4 address";
+    return nullptr;
+  }
   address.port = port;
   t->host_ = enet_host_create(&address, 1, 1, 0, 0);
   if (!t->host_) {
@@ -137,7 +141,11 @@ void EnetTransport::Flush() {
   if (host_) enet_host_flush(host_);
 }
 
-uint16_t EnetTransport::port() const { return host_ ? host_->address.port : 0; }
+uint16_t EnetTransport::port() const {
+  ENetAddress a{};
+  if (!host_ || enet_socket_get_address(host_->socket, &a) != 0) return 0;
+  return a.port;
+}
 
 bool ParseAddress(const std::string& text, std::string& host, uint16_t& port, std::string& error) {
   std::string rest;

@@ -13,8 +13,9 @@ namespace vorlix::net {
 
 class EnetTransport : public Transport {
  public:
-  // Listens on every IPv4 address at `port` for one player. Nothing, with `error` set, on failure.
-  static std::unique_ptr<EnetTransport> Listen(uint16_t port, std::string& error);
+  // Listens at `port` (0: any free port) on every IPv4 address, or on the one named, for one
+  // player. Nothing, with `error` set, on failure.
+  static std::unique_ptr<EnetTransport> Listen(uint16_t port, std::string& error, const std::string& on = "");
   // Connects to an IPv4 address (a name is resolved) at `port`.
   static std::unique_ptr<EnetTransport> Connect(const std::string& host, uint16_t port, std::string& error);
   ~EnetTransport() override;
@@ -24,7 +25,7 @@ class EnetTransport : public Transport {
   void Close() override;
   // Sends what is queued now rather than at the next poll.
   void Flush();
-  // The local port (useful when listening on port 0).
+  // The local port (the one chosen when listening on port 0).
   uint16_t port() const;
 
  private:

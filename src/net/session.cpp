@@ -68,6 +68,7 @@ void Session::Begin(const Start& s, int64_t now) {
   g_.clockBase = s.clockReading;
   lockstep_ = std::make_unique<Lockstep>(g_, s.delay, side());
   lockstep_->onSecond = [this](int64_t second) {
+    if (onSecond) onSecond(second);
     // A game alone has nothing to compare with.
     if (phase_ != Phase::Playing) return;
     const uint64_t h = HashGame(g_);

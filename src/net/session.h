@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -39,6 +40,9 @@ class Session {
 
   Session(Game& g, Transport& t, SessionOptions o, std::ostream& log);
 
+  // Called once the game has played a whole second (1000, 2000, ... ms), alone or not.
+  std::function<void(int64_t second)> onSecond;
+
   // Reads the connection, moves the clock to `now` (ms on the caller's clock) and plays.
   void Step(int64_t now);
   // A key of this machine's keyboard, or its focus loss, at `now`.
@@ -56,6 +60,8 @@ class Session {
   int64_t roundTrip() const { return roundTrip_; }
   int64_t apartAt() const { return apartAt_; }
   Side side() const;
+  // The game's clock at `now` on the caller's clock, once the game has begun.
+  int64_t ClockAt(int64_t now) const { return now - origin_ - lag_; }
   // This machine's session as a script for vorlix-script: the seed and every key change applied.
   std::string SessionScript() const;
 
@@ -66,7 +72,6 @@ class Session {
   void Refuse(const std::string& why);
   void PeerGone(const std::string& line);
   void SendNow(const Message& m);
-  int64_t ClockAt(int64_t now) const { return now - origin_ - lag_; }
   bool Future(int64_t time) const;
   void CompareHashes();
 

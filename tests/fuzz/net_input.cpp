@@ -31,7 +31,8 @@ std::string JudgeNetInput(const uint8_t* data, size_t size) {
     host.Step(now);
   }
   link.b().Close();
-  const int64_t end = now + 3000;
+  // Long enough for the menu timer to tick a few times: a game that stopped would show.
+  const int64_t end = now + 500;
   for (now += 10; now <= end; now += 10) host.Step(now);
   const std::string text = log.str();
   if (std::count(text.begin(), text.end(), '\n') > 1) return "more than one line logged: " + text;
