@@ -74,6 +74,8 @@ uint64_t HashGame(const Game& g) {
   h.Value(s.bonusState);
   h.Values(s.keyState);
   h.Values(g.tileOrder);
+  h.Values(g.keyUnread);
+  h.Values(g.keyLetGo);
   h.Value(g.clockBase);
   h.Value(g.win.now());
   for (int i = 0; i < Window::kTimerCount; ++i) {

@@ -165,6 +165,8 @@ TEST(NetHash, SeesTheRecordTheTimersAndTheFrame) {
       {"a pixel of a panel", [](Game& g) { titl(g).surface.At(100, 100) ^= 0x010101; }},
       {"a label's text", [](Game& g) { g.win.SetText(Label5(g, 0), "X"); }},
       {"the start-up permutation", [](Game& g) { std::swap(g.tileOrder[0], g.tileOrder[1]); }},
+      {"a tap no tick has seen", [](Game& g) { g.keyUnread[vk::Space] = 1; }},
+      {"a tap already let go", [](Game& g) { g.keyLetGo[vk::Space] = 1; }},
   };
   for (const auto& c : changes) {
     Game m;
