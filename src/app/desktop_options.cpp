@@ -1,5 +1,5 @@
 // The desktop program's command line: --help, --version, --zoom N, --fullscreen, recording,
-// replay and demos, and the computer player.
+// replay and demos, the computer player, and the network options.
 #include "desktop_options.h"
 
 namespace vorlix {
@@ -86,11 +86,18 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
       if (!ParseStage(args[++i], o.demo)) return Bad("bad stage '" + args[i] + "' for --demo: give a number from 1 to 20");
       continue;
     }
+    if (std::string problem; ParseNetOption(args, i, o.net, problem)) {
+      if (!problem.empty()) return Bad(problem);
+      continue;
+    }
     return Bad("unknown argument '" + a + "'");
   }
   // A demo is a replay of its own, and plays the one-player game the computer has no part in.
   if (o.demo != 0 && !o.replay.empty()) return Bad("--demo and --replay cannot be used together");
   if (o.demo != 0 && o.computer != 0) return Bad("--demo and --computer cannot be used together");
+  if (const std::string problem = CheckNetOptions(o.net); !problem.empty()) return Bad(problem);
+  if (o.net.mode != NetOptions::Mode::Local && !(o.record.empty() && o.replay.empty() && o.stateOnExit.empty()))
+    return Bad("--record, --replay and --state-on-exit are for a game on one machine");
   return o;
 }
 
@@ -99,6 +106,8 @@ std::string DesktopUsage() {
          "       vorlix [--zoom N] [--fullscreen] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--demo N] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--computer left|right|both] [--level N]\n"
+         "       vorlix [--zoom N] [--fullscreen] --host [PORT] [--delay MS] [--side left|right]\n"
+         "       vorlix [--zoom N] [--fullscreen] --join HOST[:PORT]\n"
          "       vorlix --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
          "\n"
@@ -115,7 +124,8 @@ std::string DesktopUsage() {
          "  --computer left|right|both\n"
          "                         the computer plays that well of WALL and BINGO games\n"
          "                         (both: a demonstration); on the menu C changes the wells, L the level\n"
-         "  --level N              the computer's level, 1 (slow and careless) to 5 (strongest), default 3\n"
+         "  --level N              the computer's level, 1 (slow and careless) to 5 (strongest), default 3\n" +
+         NetUsage() +
          "  --help                 print this help and exit\n"
          "  --version              print the version and exit\n"
          "\n"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "screen_fit.h"
+#include "desktop_net_options.h"
 
 namespace vorlix {
 
@@ -16,6 +17,7 @@ struct DesktopOptions {
   int computer = 0;  // the wells the computer plays: 0 none, 1 left, 2 right, 3 both
   int level = 3;     // its level, 1 to 5
   int demo = 0;      // the stage whose solution is played before the keyboard takes over; 0 none
+  NetOptions net;
   std::string problem;  // for BadUsage: the offending argument, for the one-line complaint
 };
 

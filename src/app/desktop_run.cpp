@@ -15,6 +15,7 @@
 #include "bmp.h"
 #include "desktop_input.h"
 #include "desktop_keys.h"
+#include "desktop_net.h"
 #include "desktop_options.h"
 #include "desktop_pads.h"
 #include "desktop_session.h"
@@ -172,6 +173,7 @@ int DesktopMain(const std::vector<std::string>& args, const AssetSource& source)
         return 2;
       case DesktopOptions::Action::Run: break;
     }
+    if (o.net.mode != NetOptions::Mode::Local) return RunNetGame(o.net, o.zoom, o.fullscreen, VORLIX_VERSION);
     return RunGame(o, source);
   } catch (const std::bad_alloc&) {
     std::fputs("vorlix: out of memory\n", stderr);

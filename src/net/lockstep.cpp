@@ -26,6 +26,7 @@ Lockstep::Lockstep(Game& g, int32_t delay, Side localSide) : g_(g), delay_(delay
     if (k.down) Form_KeyDown(g_, k.code);
     else Form_KeyUp(g_, k.code);
   };
+  advance = [this](int64_t until) { return AdvanceTo(g_, until); };
 }
 
 void Lockstep::SetClock(int64_t clock) { clock_ = std::max(clock_, clock); }
@@ -121,7 +122,7 @@ void Lockstep::Play(int64_t limit) {
     int64_t target = std::min(limit, nextSecond_);
     if (next < pending_.size()) target = std::min(target, pending_[next].time);
     target = std::max(target, processed());
-    ticks_ += AdvanceTo(g_, target);
+    ticks_ += advance(target);
     while (next < pending_.size() && pending_[next].time <= target) Apply(pending_[next++]);
     if (target == nextSecond_) {
       nextSecond_ += 1000;

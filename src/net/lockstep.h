@@ -30,6 +30,8 @@ class Lockstep {
 
   // Where a key change reaches the game; by default Form_KeyDown / Form_KeyUp.
   std::function<void(const AppliedKey&)> apply;
+  // Runs the game's ticks up to a time, returning how many ran; by default the timer dispatch.
+  std::function<int64_t(int64_t until)> advance;
   // Called once the game has played every tick and key of a whole second (1000, 2000, ... ms).
   std::function<void(int64_t second)> onSecond;
 

@@ -42,6 +42,16 @@ def option_cases(version):
         *[(args, *no_window) for args in (
             ['--computer', 'left'], ['--computer', 'right'], ['--computer', 'both', '--level', '5'],
             ['--level', '1'], ['--zoom', '2', '--computer', 'left', '--level', '3'])],
+        # Network play: the options are checked before anything else; with no display, an accepted
+        # set ends at the window.
+        *[(args, *no_window) for args in (
+            ['--host', '47990'], ['--host', '47991', '--delay', '0', '--side', 'right'],
+            ['--join', '127.0.0.1:47992'], ['--join', '[::1]:47993'], ['--zoom', '2', '--join', 'localhost'])],
+        *[(args, *bad) for args in (
+            ['--host', '0'], ['--host', '65536'], ['--host', '47731x'], ['--join'], ['--join', '[::1'],
+            ['--join', '::1'], ['--join', 'localhost:'], ['--join', 'localhost:99999'], ['--join', ':47731'],
+            ['--host', '--delay', '501'], ['--host', '--delay', '-1'], ['--host', '--delay'], ['--delay', '100'],
+            ['--join', 'localhost', '--side', 'left'], ['--host', '--side', 'up'], ['--host', '--side'])],
         *[(args, *bad) for args in (
             ['--zoom'], ['--zoom', '0'], ['--zoom', '5'], ['--zoom', '-1'], ['--zoom', '02'], ['--zoom', '2.0'],
             ['--zoom', 'two'], ['--zoom', ''], ['--zoom=2'], ['-h'], ['-v'], ['help'], ['--no-such-option'],

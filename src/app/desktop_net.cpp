@@ -1,0 +1,123 @@
+// The network loop of the desktop game: SDL events become keys of this machine's player, the
+// session moves the game on in lockstep, and the caption tells what the connection is doing.
+#include "desktop_net.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "desktop_keys.h"
+#include "desktop_window.h"
+#include "enet_transport.h"
+#include "game.h"
+#include "session.h"
+
+namespace vorlix {
+namespace {
+
+constexpr const char* kCaption = "vorlix Ver.0.99";
+// The connection is read at least this often (ms), whatever else the loop waits for.
+constexpr int kPollInterval = 5;
+
+int64_t EpochMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Writes this machine's session where the player started the game, for diagnosis.
+void WriteApartSession(const net::Session& s, bool host) {
+  const std::string name = std::string("vorlix-apart-") + (host ? "host" : "guest") + "-" +
+                           std::to_string(EpochMilliseconds()) + ".vsc";
+  std::ofstream out(name);
+  out << s.SessionScript();
+  if (out.flush())
+    std::cerr << "vorlix: this machine's session is in " << name << " (vorlix-script replays it)\n";
+  else
+    std::cerr << "vorlix: cannot write this machine's session to " << name << "\n";
+}
+
+}  // namespace
+
+int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const char* version) {
+  const bool host = o.mode == NetOptions::Mode::Host;
+  std::string error;
+  DesktopWindow window;
+  if (!window.Open(zoom, fullscreen, error)) {
+    std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<net::EnetTransport> transport =
+      host ? net::EnetTransport::Listen(o.port, error) : net::EnetTransport::Connect(o.host, o.port, error);
+  if (!transport) {
+    std::fprintf(stderr, "vorlix: %s\n", error.c_str());
+    return 1;
+  }
+  SDL_Window* sdl = SDL_GetWindowFromID(window.id());
+  Game g;
+  net::SessionOptions so;
+  so.host = host;
+  so.version = version;
+  so.delay = o.delay;
+  so.hostSide = o.rightSide ? net::Side::Right : net::Side::Left;
+  so.clockReading = EpochMilliseconds();
+  net::Session session(g, *transport, so, std::cerr);
+
+  const uint64_t start = SDL_GetTicks64();
+  const auto now = [&] { return static_cast<int64_t>(SDL_GetTicks64() - start); };
+  const std::string where = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
+  std::string caption;
+  Surface frame;
+  bool wroteApart = false;
+  const auto redraw = [&] {
+    g.win.Compose(frame);
+    window.Present(frame);
+    g.win.ClearDirty();
+  };
+  redraw();
+  window.Show();
+  for (;;) {
+    SDL_Event e;
+    bool have = SDL_WaitEventTimeout(&e, kPollInterval) != 0;
+    for (; have; have = SDL_PollEvent(&e) != 0) {
+      switch (e.type) {
+        case SDL_QUIT:
+          session.Leave();
+          transport->Flush();
+          return 0;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          if (const int16_t vk = VirtualKeyOf(e.key.keysym.sym); vk >= 0) session.Key(vk, e.type == SDL_KEYDOWN, now());
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) session.FocusLost(now());
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED) redraw();
+          break;
+        default: break;
+      }
+    }
+    session.Step(now());
+    transport->Flush();
+    if (session.phase() == net::Session::Phase::Refused) return 1;
+    if (session.phase() == net::Session::Phase::Apart && !wroteApart) {
+      wroteApart = true;
+      WriteApartSession(session, host);
+    }
+    std::string status = session.Status();
+    if (session.phase() == net::Session::Phase::Waiting)
+      status = host ? "waiting for a player on port " + std::to_string(o.port)
+                    : "joining " + where + ":" + std::to_string(o.port);
+    const std::string wanted = status.empty() ? kCaption : std::string(kCaption) + " - " + status;
+    if (wanted != caption) {
+      caption = wanted;
+      SDL_SetWindowTitle(sdl, caption.c_str());
+    }
+    if (g.win.dirty()) redraw();
+  }
+}
+
+}  // namespace vorlix

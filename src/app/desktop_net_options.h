@@ -1,0 +1,28 @@
+// The desktop program's network options: --host [PORT], --join HOST[:PORT], --delay MS, --side.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorlix {
+
+struct NetOptions {
+  enum class Mode { Local, Host, Join };
+  Mode mode = Mode::Local;
+  uint16_t port = 47731;
+  std::string host;  // Join: the name or address, without brackets
+  int delay = 100;
+  bool delayGiven = false;
+  bool rightSide = false;  // Host: this machine plays the right well
+  bool sideGiven = false;
+};
+
+// Takes the network option at args[i] (and its value, moving i on). False when args[i] is no
+// network option; true otherwise, with `problem` set when it is malformed.
+bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions& o, std::string& problem);
+// After all arguments: options that make sense only together. Empty when all is well.
+std::string CheckNetOptions(const NetOptions& o);
+// The lines of the usage text for the network options.
+std::string NetUsage();
+
+}  // namespace vorlix
