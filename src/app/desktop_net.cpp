@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kCaption = "vorlix Ver.0.99";
 // The connection is read at least this often (ms), whatever else the loop waits for.
-constexpr int kPollInterval = 5;
+constexpr int kPollInterval = 10;
 
 int64_t EpochMilliseconds() {
   using namespace std::chrono;

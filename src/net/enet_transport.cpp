@@ -60,6 +60,10 @@ std::unique_ptr<EnetTransport> EnetTransport::Connect(const std::string& host, u
   }
   std::unique_ptr<EnetTransport> t(new EnetTransport);
   ENetAddress address{};
+  if (host.find(':') != std::string::npos) {
+    error = "cannot reach " + host + ": the ENet library of this system speaks IPv4 only";
+    return nullptr;
+  }
   if (enet_address_set_host(&address, host.c_str()) != 0) {
     error = "cannot find the address of '" + host + "'";
     return nullptr;

@@ -1,0 +1,125 @@
+"""Network play in two real windows under one Xvfb: a host and a guest on loopback, keys sent to
+each window with xdotool, the two windows identical after a whole WALL game; then the guest's
+window is closed and the host's says "peer left" and goes on alone."""
+import argparse
+import os
+import re
+import socket
+import subprocess
+import sys
+import time
+
+from xsession import PATIENCE, Failure, XSession, check, wait_exit, write_png
+
+CAPTION = 'vorlix Ver.0.99'
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def window_of(session, process):
+    deadline = time.monotonic() + PATIENCE
+    while time.monotonic() < deadline:
+        r = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(process.pid)], env=session.env(),
+                           capture_output=True, text=True, timeout=PATIENCE)
+        ids = r.stdout.split()
+        if len(ids) == 1:
+            return int(ids[0])
+        check(process.poll() is None, f'the program ended with status {process.returncode} before its window showed')
+        time.sleep(0.1)
+    raise Failure('no window showed')
+
+
+def wait_caption(session, window, pattern):
+    deadline = time.monotonic() + PATIENCE
+    while True:
+        caption = session.run('xdotool', 'getwindowname', str(window)).strip()
+        if re.fullmatch(pattern, caption):
+            return caption
+        check(time.monotonic() < deadline, f'the caption stays "{caption}", expected /{pattern}/')
+        time.sleep(0.1)
+
+
+def tap(session, window, key, after=0.15):
+    """A short press in one window: it acts once, 100 ms later, on both machines."""
+    session.focus(window)
+    session.run('xdotool', 'keydown', key, 'sleep', '0.02', 'keyup', key, 'sleep', str(after))
+
+
+def settled_alike(session, a, b, work):
+    """Waits until both windows show the same picture twice, half a second apart: a game in play
+    scrolls on every tick, so only a finished game stands still."""
+    deadline = time.monotonic() + 3 * PATIENCE
+    while True:
+        first = session.capture(a)
+        time.sleep(0.5)
+        second, other = session.capture(a), session.capture(b)
+        if first.pixels == second.pixels == other.pixels:
+            return second
+        if time.monotonic() > deadline:
+            write_png(second, os.path.join(work, 'host.png'))
+            write_png(other, os.path.join(work, 'guest.png'))
+            raise Failure(f'the two windows never settled on one picture; captures in {work}')
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--vorlix', required=True)
+    ap.add_argument('--work', required=True)
+    a = ap.parse_args()
+    os.makedirs(a.work, exist_ok=True)
+    try:
+        port = free_udp_port()
+        with XSession() as session, open(os.path.join(a.work, 'host.err'), 'w+') as herr, \
+                open(os.path.join(a.work, 'guest.err'), 'w+') as gerr:
+            host = session.start([a.vorlix, '--host', str(port)], subprocess.DEVNULL, herr)
+            h = window_of(session, host)
+            wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
+            print(f'host: waiting on port {port}')
+            guest = session.start([a.vorlix, '--join', f'127.0.0.1:{port}'], subprocess.DEVNULL, gerr)
+            g = window_of(session, guest)
+            # Side by side, so that neither covers the other in a capture.
+            session.run('xdotool', 'windowmove', '--sync', str(h), '0', '0')
+            session.run('xdotool', 'windowmove', '--sync', str(g), '600', '400')
+            for w in (h, g):
+                wait_caption(session, w, re.escape(CAPTION) + r' - network: \d+ ms')
+            print('both: connected, the caption shows the round trip')
+            # The guest (right well) picks WALL; the host (left well) takes the cursor to the speed
+            # line with its Down, lowers the speed to 1 with its Left and starts.
+            tap(session, g, 'Right')
+            for _ in range(5):
+                tap(session, h, 'Down')
+            tap(session, h, 'Left')
+            tap(session, h, 'space', after=1.0)
+            # Moves on both machines with both sets of keys; then the game runs to its end.
+            for key in ('Up', 'a', 'Down', 'd', 'w', 'Left'):
+                tap(session, h, key, after=0.3)
+                tap(session, g, key, after=0.3)
+            result = settled_alike(session, h, g, a.work)
+            print('after a WALL game both windows show the same picture')
+            session.close(g)
+            check(wait_exit(guest) == 0, 'the guest did not end cleanly')
+            wait_caption(session, h, re.escape(f'{CAPTION} - peer left'))
+            print('host: "peer left" once the guest closed its window')
+            # The host goes on alone: Space starts the next game, which scrolls.
+            tap(session, h, 'space', after=1.0)
+            check(session.capture(h).pixels != result.pixels, 'the host did not go on after the guest left')
+            print('host: the next game starts from its own keyboard')
+            session.close(h)
+            check(wait_exit(host) == 0, 'the host did not end cleanly')
+            herr.seek(0)
+            gerr.seek(0)
+            complaints = herr.read(), gerr.read()
+            check(complaints == ('vorlix: the other player left; the game goes on here\n', ''),
+                  f'unexpected messages: host {complaints[0]!r}, guest {complaints[1]!r}')
+    except Failure as f:
+        print('FAIL:', f, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
