@@ -3,6 +3,8 @@
 #include "enet_transport.h"
 
 #include <enet/enet.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 
@@ -36,13 +38,17 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string&
     return nullptr;
   }
   std::unique_ptr<EnetTransport> t(new EnetTransport);
+  // An IPv6 address to listen on: ENet listens on loopback only, behind the bridge.
+  t->v6Only_ = on.find(':') != std::string::npos;
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
-  if (!on.empty() && enet_address_set_host_ip(&address, on.c_str()) != 0) {
-    error = "cannot listen on '" + on + "': not an IPv4 address";
+  if (t->v6Only_) {
+    enet_address_set_host_ip(&address, "127.0.0.1");
+  } else if (!on.empty() && enet_address_set_host_ip(&address, on.c_str()) != 0) {
+    error = "cannot listen on '" + on + "': not an IP address";
     return nullptr;
   }
-  address.port = port;
+  address.port = t->v6Only_ ? 0 : port;
   t->host_ = enet_host_create(&address, 1, 1, 0, 0);
   if (!t->host_) {
     error = "cannot listen on UDP port " + std::to_string(port) + " (is another game using it?)";
@@ -50,6 +56,16 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string&
   }
   Limit(t->host_);
   t->listening_ = true;
+  if (t->v6Only_ || on.empty()) {
+    std::string why;
+    const uint16_t enetPort = t->port();
+    t->bridge_ = Ipv6Bridge::FromPlayers(t->v6Only_ ? on : "", t->v6Only_ ? port : enetPort, enetPort, why);
+    // Without IPv6 on this machine, IPv4 players can still join; asked for IPv6, it is an error.
+    if (!t->bridge_ && t->v6Only_) {
+      error = why;
+      return nullptr;
+    }
+  }
   return t;
 }
 
@@ -60,15 +76,38 @@ std::unique_ptr<EnetTransport> EnetTransport::Connect(const std::string& host, u
   }
   std::unique_ptr<EnetTransport> t(new EnetTransport);
   ENetAddress address{};
-  if (host.find(':') != std::string::npos) {
-    error = "cannot reach " + host + ": the ENet library of this system speaks IPv4 only";
-    return nullptr;
-  }
-  if (enet_address_set_host(&address, host.c_str()) != 0) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
     error = "cannot find the address of '" + host + "'";
     return nullptr;
   }
-  address.port = port;
+  const addrinfo* v4 = nullptr;
+  const addrinfo* v6 = nullptr;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    if (a->ai_family == AF_INET && !v4) v4 = a;
+    if (a->ai_family == AF_INET6 && !v6) v6 = a;
+  }
+  if (v4) {
+    address.host = reinterpret_cast<const sockaddr_in*>(v4->ai_addr)->sin_addr.s_addr;
+  } else if (v6) {
+    sockaddr_in6 remote = *reinterpret_cast<const sockaddr_in6*>(v6->ai_addr);
+    remote.sin6_port = htons(port);
+    t->bridge_ = Ipv6Bridge::ToRemote(remote, error);
+    if (!t->bridge_) {
+      freeaddrinfo(found);
+      return nullptr;
+    }
+    enet_address_set_host_ip(&address, "127.0.0.1");
+  }
+  freeaddrinfo(found);
+  if (!v4 && !v6) {
+    error = "'" + host + "' has no IPv4 or IPv6 address";
+    return nullptr;
+  }
+  address.port = t->bridge_ ? t->bridge_->port() : port;
   t->host_ = enet_host_create(nullptr, 1, 1, 0, 0);
   if (!t->host_) {
     error = "cannot open a UDP socket";
@@ -89,6 +128,7 @@ EnetTransport::~EnetTransport() {
     if (peer_) {
       enet_peer_disconnect_now(peer_, 0);
       enet_host_flush(host_);
+      if (bridge_) bridge_->Pump();
     }
     enet_host_destroy(host_);
     enet_deinitialize();
@@ -102,6 +142,7 @@ void EnetTransport::Send(const std::vector<uint8_t>& bytes) {
 }
 
 std::optional<TransportEvent> EnetTransport::Poll() {
+  if (bridge_) bridge_->Pump();
   ENetEvent e;
   // Each call services the host once: sends what is queued, reads what arrived.
   while (enet_host_service(host_, &e, 0) > 0) {
@@ -136,6 +177,7 @@ void EnetTransport::Close() {
   // Later: what is queued still goes out, then the peer hears the end.
   enet_peer_disconnect_later(peer_, 0);
   enet_host_flush(host_);
+  if (bridge_) bridge_->Pump();
   if (!listening_) return;
   // A listening end forgets this peer at once, so that a later player can be taken.
   peer_ = nullptr;
@@ -143,9 +185,11 @@ void EnetTransport::Close() {
 
 void EnetTransport::Flush() {
   if (host_) enet_host_flush(host_);
+  if (bridge_) bridge_->Pump();
 }
 
 uint16_t EnetTransport::port() const {
+  if (v6Only_ && bridge_) return bridge_->playerPort();
   ENetAddress a{};
   if (!host_ || enet_socket_get_address(host_->socket, &a) != 0) return 0;
   return a.port;

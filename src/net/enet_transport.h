@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ipv6_bridge.h"
 #include "transport.h"
 
 typedef struct _ENetHost ENetHost;
@@ -13,10 +14,10 @@ namespace vorlix::net {
 
 class EnetTransport : public Transport {
  public:
-  // Listens at `port` (0: any free port) on every IPv4 address, or on the one named, for one
-  // player. Nothing, with `error` set, on failure.
+  // Listens at `port` (0: any free port) for one player: on every IPv4 and IPv6 address, or on the
+  // one address named. Nothing, with `error` set, on failure.
   static std::unique_ptr<EnetTransport> Listen(uint16_t port, std::string& error, const std::string& on = "");
-  // Connects to an IPv4 address (a name is resolved) at `port`.
+  // Connects to an IPv4 or IPv6 address (a name is resolved, IPv4 first) at `port`.
   static std::unique_ptr<EnetTransport> Connect(const std::string& host, uint16_t port, std::string& error);
   ~EnetTransport() override;
 
@@ -33,6 +34,9 @@ class EnetTransport : public Transport {
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   bool listening_ = false;
+  // Debian's ENet speaks IPv4 only; IPv6 datagrams go through this bridge.
+  std::unique_ptr<Ipv6Bridge> bridge_;
+  bool v6Only_ = false;
 };
 
 // Splits "HOST", "HOST:PORT", "[V6]" or "[V6]:PORT"; false with `error` set when it does not parse.

@@ -1,5 +1,5 @@
 // vorlix-netpair: two networked games in one process, host and guest, on loopback through real
-// ENet (optionally through a relay that delays, drops and reorders datagrams), each fed its own
+// ENet, over IPv4 or IPv6 (optionally, on IPv4, through a relay that delays, drops and reorders datagrams), each fed its own
 // side's keys from a script; checks that both show identical states at every second.
 #include <chrono>
 #include <cstdio>
@@ -109,14 +109,14 @@ struct Peer {
 
 int Usage() {
   std::cerr << "usage: vorlix-netpair [--delay MS] [--speed N] [--relay DELAY,DROP%,JITTER] [--seed N] [--timeout S]\n"
-               "                      [--want-result] [--print-states] HOST_SCRIPT GUEST_SCRIPT\n";
+               "                      [--ipv6] [--want-result] [--print-states] HOST_SCRIPT GUEST_SCRIPT\n";
   return 2;
 }
 
 int Run(int argc, char** argv) {
   int32_t delay = 100, speed = 1, timeout = 120;
   int64_t seed = 1;
-  bool wantResult = false, printStates = false, relayed = false;
+  bool wantResult = false, printStates = false, relayed = false, ipv6 = false;
   testing::Impairment impair;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -129,6 +129,7 @@ int Run(int argc, char** argv) {
       else if (a == "--timeout") timeout = std::stoi(value());
       else if (a == "--want-result") wantResult = true;
       else if (a == "--print-states") printStates = true;
+      else if (a == "--ipv6") ipv6 = true;
       else if (a == "--relay") {
         relayed = true;
         char comma1 = 0, comma2 = 0;
@@ -151,14 +152,15 @@ int Run(int argc, char** argv) {
     std::cerr << "vorlix-netpair: " << error << "\n";
     return 2;
   }
-  host.transport = EnetTransport::Listen(0, error, "127.0.0.1");
+  const std::string loopback = ipv6 ? "::1" : "127.0.0.1";
+  host.transport = EnetTransport::Listen(0, error, loopback);
   if (!host.transport) {
     std::cerr << "vorlix-netpair: " << error << "\n";
     return 1;
   }
   std::unique_ptr<testing::UdpRelay> relay;
   uint16_t port = host.transport->port();
-  if (relayed) {
+  if (relayed && !ipv6) {
     relay = std::make_unique<testing::UdpRelay>(port, impair);
     if (!relay->ok()) {
       std::cerr << "vorlix-netpair: cannot open the relay's sockets\n";
@@ -166,7 +168,7 @@ int Run(int argc, char** argv) {
     }
     port = relay->port();
   }
-  guest.transport = EnetTransport::Connect("127.0.0.1", port, error);
+  guest.transport = EnetTransport::Connect(loopback, port, error);
   if (!guest.transport) {
     std::cerr << "vorlix-netpair: " << error << "\n";
     return 1;
