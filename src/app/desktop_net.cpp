@@ -43,11 +43,11 @@ void WriteApartSession(const net::Session& s, bool host) {
 
 }  // namespace
 
-int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const char* version) {
+int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPicture& icon, const char* version) {
   const bool host = o.mode == NetOptions::Mode::Host;
   std::string error;
   DesktopWindow window;
-  if (!window.Open(zoom, fullscreen, error)) {
+  if (!window.Open(zoom, fullscreen, icon, error)) {
     std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
     return 1;
   }

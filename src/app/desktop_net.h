@@ -1,11 +1,12 @@
 // The desktop game played with another machine: the window's loop around a network session.
 #pragma once
+#include "bmp.h"
 #include "desktop_net_options.h"
 
 namespace vorlix {
 
 // Opens the window, hosts or joins, and plays until the window is closed. Returns the exit status:
 // 0, or 1 when no window opens, the connection cannot be made or the other game refuses this one.
-int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const char* version);
+int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPicture& icon, const char* version);
 
 }  // namespace vorlix

@@ -173,7 +173,12 @@ int DesktopMain(const std::vector<std::string>& args, const AssetSource& source)
         return 2;
       case DesktopOptions::Action::Run: break;
     }
-    if (o.net.mode != NetOptions::Mode::Local) return RunNetGame(o.net, o.zoom, o.fullscreen, VORLIX_VERSION);
+    if (o.net.mode != NetOptions::Mode::Local) {
+      std::string error;
+      const auto icon = DecodeBmp8(source(Asset::Icon), &error);
+      if (!icon) throw std::runtime_error("the picture icon is damaged: " + error);
+      return RunNetGame(o.net, o.zoom, o.fullscreen, *icon, VORLIX_VERSION);
+    }
     return RunGame(o, source);
   } catch (const std::bad_alloc&) {
     std::fputs("vorlix: out of memory\n", stderr);
