@@ -14,7 +14,9 @@ namespace {
 // want of one, and the line carries about a hundred small messages a second.
 constexpr int64_t kHorizonStep = 10;
 constexpr int64_t kPingInterval = 1000;
-constexpr size_t kMaxPings = 8;
+// Pings waiting for their answer: more than a minute of them, longer than any stall the
+// connection survives, so an honest answer never finds its ping forgotten.
+constexpr size_t kMaxPings = 64;
 
 const char* SideName(Side s) { return s == Side::Left ? "left" : "right"; }
 
