@@ -1,11 +1,13 @@
-// ENet under the transport interface: a host of one peer and one channel, small packets only, a
-// dead peer noticed within five seconds.
+// ENet under the transport interface: a host of one peer and one channel, small packets only,
+// resends at a steady pace, and every datagram of the peer's told as a sign of life.
 #include "enet_transport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "message.h"
@@ -28,7 +30,27 @@ void Limit(ENetHost* h) {
   h->maximumWaitingData = kMaxWaiting;
 }
 
-void Timeouts(ENetPeer* p) { enet_peer_timeout(p, 0, 2000, 5000); }
+// ENet's own verdict on a peer that acknowledges nothing is only a backstop: the session calls a
+// peer gone after five seconds without a datagram from it.
+void Timeouts(ENetPeer* p) { enet_peer_timeout(p, 0, 10000, 30000); }
+
+// ENet doubles a lost packet's wait before every resend, without end; on a lossy line one packet
+// lost four times would then hold up the one ordered channel, and with it the lockstep game, for
+// many seconds. Resending at most every two round trips keeps such a stall to about a second.
+constexpr enet_uint32 kLeastResendWait = 200;
+
+void CapResendWait(ENetPeer* p) {
+  if (p->state != ENET_PEER_STATE_CONNECTED || enet_list_empty(&p->sentReliableCommands)) return;
+  const enet_uint32 cap = std::max(kLeastResendWait, 2 * (p->roundTripTime + 4 * p->roundTripTimeVariance));
+  for (ENetListIterator i = enet_list_begin(&p->sentReliableCommands); i != enet_list_end(&p->sentReliableCommands);
+       i = enet_list_next(i)) {
+    auto* c = reinterpret_cast<ENetOutgoingCommand*>(i);
+    c->roundTripTimeout = std::min(c->roundTripTimeout, cap);
+  }
+  const auto* first = reinterpret_cast<ENetOutgoingCommand*>(enet_list_begin(&p->sentReliableCommands));
+  const enet_uint32 due = first->sentTime + first->roundTripTimeout;
+  if (ENET_TIME_LESS(due, p->nextTimeout)) p->nextTimeout = due;
+}
 
 }  // namespace
 
@@ -169,7 +191,13 @@ std::optional<TransportEvent> EnetTransport::Poll() {
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
-  return std::nullopt;
+  if (!peer_) return std::nullopt;
+  CapResendWait(peer_);
+  // ENet counts every datagram of this peer's connection (and zeroes the count now and then).
+  if (peer_->incomingDataTotal == incomingSeen_) return std::nullopt;
+  incomingSeen_ = peer_->incomingDataTotal;
+  if (incomingSeen_ == 0 || peer_->state != ENET_PEER_STATE_CONNECTED) return std::nullopt;
+  return TransportEvent{TransportEvent::Kind::Heard, {}, {}};
 }
 
 void EnetTransport::Close() {

@@ -34,6 +34,7 @@ class EnetTransport : public Transport {
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   bool listening_ = false;
+  uint32_t incomingSeen_ = 0;  // the peer's byte count when it was last looked at
   // Debian's ENet speaks IPv4 only; IPv6 datagrams go through this bridge.
   std::unique_ptr<Ipv6Bridge> bridge_;
   bool v6Only_ = false;

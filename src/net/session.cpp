@@ -81,6 +81,7 @@ void Session::Begin(const Start& s, int64_t now) {
   Form_Load(g_);
   phase_ = Phase::Playing;
   lastHeard_ = now;
+  lastMessage_ = now;
   nextPing_ = now;
 }
 
@@ -134,10 +135,14 @@ void Session::Handle(const TransportEvent& e, int64_t now) {
       }
       PeerGone("vorlix: the other player left; the game goes on here");
       return;
+    case TransportEvent::Kind::Heard:
+      if (connected_) lastHeard_ = now;
+      return;
     case TransportEvent::Kind::Received: break;
   }
   if (!connected_) return;
   lastHeard_ = now;
+  lastMessage_ = now;
   if (now - windowStart_ >= 1000) {
     windowStart_ = now;
     messagesInWindow_ = 0;
@@ -235,6 +240,12 @@ void Session::Step(int64_t now) {
   Lockstep& ls = *lockstep_;
   if (phase_ == Phase::Playing && now - lastHeard_ > o_.silence) {
     PeerGone("vorlix: nothing heard from the other player for " + std::to_string(o_.silence / 1000) + " s; the game goes on here");
+    t_.Close();
+  }
+  // An honest game sends a horizon many times a second; one that only keeps the line alive
+  // would hold this game waiting for ever.
+  if (phase_ == Phase::Playing && now - lastMessage_ > o_.stall) {
+    PeerGone("vorlix: the other game sent nothing for " + std::to_string(o_.stall / 1000) + " s; the game goes on here");
     t_.Close();
   }
   ls.SetClock(ClockAt(now));

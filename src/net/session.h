@@ -25,8 +25,10 @@ struct SessionOptions {
   int32_t delay = 100;
   Side hostSide = Side::Left;
   int64_t clockReading = 0;
-  // Nothing heard for this long (ms of the caller's clock) counts as the peer gone.
+  // Nothing heard for this long (ms of the caller's clock) counts as the peer gone: no datagram
+  // at all for `silence`, or no message while the line stays alive for `stall`.
   int64_t silence = 5000;
+  int64_t stall = 30000;
 };
 
 // Bounds on what an honest peer sends.
@@ -88,6 +90,7 @@ class Session {
   int64_t origin_ = 0;
   int64_t lag_ = 0;
   int64_t lastHeard_ = 0;
+  int64_t lastMessage_ = 0;
   int64_t lastSentHorizon_ = 0;
   int64_t lastPeerKey_ = 0;
   int64_t lastPeerHash_ = 0;

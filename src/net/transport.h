@@ -12,7 +12,9 @@
 namespace vorlix::net {
 
 struct TransportEvent {
-  enum class Kind { Connected, Received, Closed };
+  // Heard: the other end sent something of the connection's own (an acknowledgement, a resend)
+  // but no whole message; it is still there.
+  enum class Kind { Connected, Received, Heard, Closed };
   Kind kind = Kind::Received;
   std::vector<uint8_t> bytes;  // Received
   std::string who;             // Connected: the other end's address, for messages

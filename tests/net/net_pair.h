@@ -7,6 +7,24 @@
 
 namespace vorlix::net::testing {
 
+// A line that can go on carrying signs of life while every message on it is held up, as one
+// ordered channel is while a lost packet waits for its resend.
+class Muffle : public Transport {
+ public:
+  explicit Muffle(Transport& inner) : inner_(inner) {}
+  void Send(const std::vector<uint8_t>& bytes) override { inner_.Send(bytes); }
+  std::optional<TransportEvent> Poll() override {
+    auto e = inner_.Poll();
+    if (muffled && e && e->kind == TransportEvent::Kind::Received) return TransportEvent{TransportEvent::Kind::Heard, {}, {}};
+    return e;
+  }
+  void Close() override { inner_.Close(); }
+  bool muffled = false;
+
+ private:
+  Transport& inner_;
+};
+
 struct Pair {
   explicit Pair(int32_t delay = 100, Side hostSide = Side::Left, std::string guestVersion = "0.99") {
     SessionOptions h;
@@ -18,7 +36,7 @@ struct Pair {
     SessionOptions j;
     j.host = false;
     j.version = std::move(guestVersion);
-    host = std::make_unique<Session>(hostGame, link.a(), h, hostLog);
+    host = std::make_unique<Session>(hostGame, hostEnd, h, hostLog);
     guest = std::make_unique<Session>(guestGame, link.b(), j, guestLog);
   }
   // Both clocks read `t` (plus the guest's offset), host stepped first.
@@ -38,6 +56,7 @@ struct Pair {
 
   Game hostGame, guestGame;
   MemoryLink link;
+  Muffle hostEnd{link.a()};
   std::ostringstream hostLog, guestLog;
   std::unique_ptr<Session> host, guest;
   int64_t now = 0;

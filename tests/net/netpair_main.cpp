@@ -178,9 +178,8 @@ int Run(int argc, char** argv) {
   ho.version = "0.99";
   ho.delay = delay;
   ho.clockReading = seed;
-  // Through the lossy relay a datagram lost twice holds up the one ordered channel for seconds;
-  // the states are the point there, not how long a silence may last.
-  ho.silence = (relayed ? 30000 : 5000) * int64_t{speed};
+  ho.silence = 5000 * int64_t{speed};
+  ho.stall = 30000 * int64_t{speed};
   SessionOptions go = ho;
   go.host = false;
   host.session = std::make_unique<Session>(host.game, *host.transport, ho, host.log);

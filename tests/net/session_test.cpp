@@ -133,6 +133,30 @@ TEST(NetSession, APeerThatLeavesOrFallsSilentLeavesALocalGame) {
   }
 }
 
+TEST(NetSession, ALineAliveWithoutMessagesIsWaitedOnButNotForEver) {
+  Pair p;
+  p.Connect();
+  p.Run(1000);
+  p.hostEnd.muffled = true;
+  const int64_t waitedFrom = p.host->lockstep()->processed();
+  p.Run(p.now + 20000);
+  EXPECT_EQ(p.host->phase(), Session::Phase::Playing) << "signs of life keep the peer: " << p.hostLog.str();
+  EXPECT_LE(p.host->lockstep()->processed(), waitedFrom + 200) << "without the peer's horizon no tick runs";
+  p.hostEnd.muffled = false;
+  p.Run(p.now + 1000);
+  EXPECT_EQ(p.host->phase(), Session::Phase::Playing);
+  EXPECT_GT(p.host->lockstep()->processed(), waitedFrom + 19000) << "the held-up messages let the game catch up";
+  EXPECT_EQ(StateJson(p.hostGame), StateJson(p.guestGame));
+  EXPECT_EQ(p.hostLog.str(), "");
+
+  p.hostEnd.muffled = true;
+  p.Run(p.now + 29000);
+  EXPECT_EQ(p.host->phase(), Session::Phase::Playing);
+  p.Run(p.now + 1100);
+  EXPECT_EQ(p.host->phase(), Session::Phase::PeerLeft);
+  EXPECT_EQ(p.hostLog.str(), "vorlix: the other game sent nothing for 30 s; the game goes on here\n");
+}
+
 TEST(NetSession, VersionsThatDifferAreRefusedOnBothEnds) {
   Pair p(100, Side::Left, "0.98");
   p.Connect();
