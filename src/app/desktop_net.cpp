@@ -84,6 +84,11 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
     SDL_Event e;
     bool have = SDL_WaitEventTimeout(&e, kPollInterval) != 0;
     for (; have; have = SDL_PollEvent(&e) != 0) {
+      // F11 and Alt+Enter belong to this window alone: the other machine never hears of them.
+      if (window.TakeEvent(e)) {
+        if (window.needsFrame()) redraw();
+        continue;
+      }
       switch (e.type) {
         case SDL_QUIT:
           session.Leave();

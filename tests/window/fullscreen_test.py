@@ -1,8 +1,10 @@
 """The window on today's screens: without --zoom it takes the largest zoom that fits two thirds of
 the desktop; F11 and Alt+Enter switch to a fullscreen picture scaled by the largest whole number,
-centred on black, with the pointer hidden, and back to the window at its zoom."""
+centred on black, with the pointer hidden, and back to the window at its zoom; in a networked game's
+window too."""
 import argparse
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -34,11 +36,11 @@ def on_black(frame, scale, x0, y0, width, height):
 class Game:
     """One run of the program on a session, with the window's size and picture awaited."""
 
-    def __init__(self, session, argv, work, name):
+    def __init__(self, session, argv, work, name, caption=CAPTION):
         self.session, self.work, self.name = session, work, name
         self.err = open(os.path.join(work, name + '-stderr.txt'), 'w+')
         self.process = session.start(argv, subprocess.DEVNULL, self.err)
-        self.window = session.find_window(CAPTION)
+        self.window = session.find_window(caption)
 
     def expect_size(self, size, what):
         deadline = time.monotonic() + PATIENCE
@@ -118,6 +120,25 @@ def large_screen(vorlix, first, work):
         game.expect_size((559, 359), 'F11 leaves fullscreen for the zoom asked for')
         game.expect_picture(first, 'the frame at zoom 1')
         game.close()
+
+        # A networked game's window switches alike, even while it waits for its player.
+        port = free_udp_port()
+        game = Game(session, [vorlix, '--host', str(port), '--zoom', '1'], work, 'network',
+                    f'{CAPTION} - waiting for a player on port {port}')
+        game.expect_size((559, 359), '--host --zoom 1')
+        session.focus(game.window)
+        for key in ('F11', 'alt+Return'):
+            session.key(key)
+            game.expect_size(screen, key + ' enters fullscreen in a networked game')
+            session.key(key)
+            game.expect_size((559, 359), key + ' leaves fullscreen in a networked game')
+        game.close()
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
 
 
 def small_screen(vorlix, first, work):
