@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "enet_transport.h"
+#include "script_language.h"
 #include "script_runner.h"
 #include "session.h"
 #include "state_json.h"
@@ -31,23 +32,8 @@ struct Script {
   int64_t end = 0;
 };
 
-int16_t KeyNamed(const std::string& name) {
-  static const struct {
-    const char* name;
-    int16_t code;
-  } kNamed[] = {{"Escape", 27}, {"Space", 32}, {"Left", 37}, {"Up", 38}, {"Right", 39}, {"Down", 40}};
-  for (const auto& k : kNamed)
-    if (name == k.name) return k.code;
-  if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
-    return static_cast<int16_t>(std::toupper(static_cast<unsigned char>(name[0])));
-  if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() <= 3) {
-    const int n = std::stoi(name);
-    if (n <= 255) return static_cast<int16_t>(n);
-  }
-  return -1;
-}
-
-// The side's script: `wait MS`, `down KEY`, `up KEY`, `#` comments, times on that side's clock.
+// The side's script, in the script language: `wait`, `down` and `up` only, times on that side's
+// clock (the seed comes from the host, the state from the game).
 bool ReadScript(const std::string& path, Script& s, std::string& error) {
   std::ifstream in(path);
   if (!in) {
@@ -56,29 +42,20 @@ bool ReadScript(const std::string& path, Script& s, std::string& error) {
   }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    std::istringstream words(line);
-    std::string command, argument, extra;
-    if (!(words >> command) || command[0] == '#') continue;
     const std::string where = path + ": line " + std::to_string(number) + ": ";
-    if (!(words >> argument) || (words >> extra)) {
-      error = where + command + " wants one argument";
+    std::optional<input::ScriptCommand> c;
+    if (!input::ParseScriptLine(line, c, error)) {
+      error = where + error;
       return false;
     }
-    if (command == "wait") {
-      if (argument.empty() || argument.size() > 7 || argument.find_first_not_of("0123456789") != std::string::npos) {
-        error = where + "wait wants milliseconds";
-        return false;
-      }
-      s.end += std::stoll(argument);
-    } else if (command == "down" || command == "up") {
-      const int16_t code = KeyNamed(argument);
-      if (code < 0) {
-        error = where + "unknown key '" + argument + "'";
-        return false;
-      }
-      s.presses.push_back({s.end, code, command == "down"});
+    if (!c) continue;
+    using Op = input::ScriptCommand::Op;
+    if (c->op == Op::Wait) {
+      s.end += c->number;
+    } else if (c->op == Op::Down || c->op == Op::Up) {
+      s.presses.push_back({s.end, c->key, c->op == Op::Down});
     } else {
-      error = where + "unknown command '" + command + "'";
+      error = where + "a side's script has only wait, down and up";
       return false;
     }
   }
