@@ -35,13 +35,14 @@ void Limit(ENetHost* h) {
 void Timeouts(ENetPeer* p) { enet_peer_timeout(p, 0, 10000, 30000); }
 
 // ENet doubles a lost packet's wait before every resend, without end; on a lossy line one packet
-// lost four times would then hold up the one ordered channel, and with it the lockstep game, for
-// many seconds. Resending at most every two round trips keeps such a stall to about a second.
+// lost five times would then hold up the one ordered channel, and with it the lockstep game, for
+// ten seconds and more. Two doublings are kept (a late answer is not resent for nothing), then
+// the packet goes out again at that steady pace (bench/README.md has the figures).
 constexpr enet_uint32 kLeastResendWait = 200;
 
 void CapResendWait(ENetPeer* p) {
   if (p->state != ENET_PEER_STATE_CONNECTED || enet_list_empty(&p->sentReliableCommands)) return;
-  const enet_uint32 cap = std::max(kLeastResendWait, 2 * (p->roundTripTime + 4 * p->roundTripTimeVariance));
+  const enet_uint32 cap = std::max(kLeastResendWait, 4 * (p->roundTripTime + 4 * p->roundTripTimeVariance));
   for (ENetListIterator i = enet_list_begin(&p->sentReliableCommands); i != enet_list_end(&p->sentReliableCommands);
        i = enet_list_next(i)) {
     auto* c = reinterpret_cast<ENetOutgoingCommand*>(i);
