@@ -94,10 +94,13 @@ class Loop {
     return true;
   }
 
-  // The menu's computer keys C and L, kept from the game; the caption names the choice.
+  // The menu's computer keys C and L, kept from the game; the caption names the choice. While a
+  // replay or demo owns the keys they are the keyboard's no more than any other key.
   bool ChoosesComputer(const SDL_Event& e) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
-    if (!seat_->MenuKey(VirtualKeyOf(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0)) return false;
+    const int16_t vk = VirtualKeyOf(e.key.keysym.sym);
+    if (vk < 0 || !seam_.Owns(vk, input::kKeyboard)) return false;
+    if (!seat_->MenuKey(vk, e.type == SDL_KEYDOWN, e.key.repeat != 0)) return false;
     window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
     return true;
   }

@@ -101,6 +101,10 @@ def recorded_session(session, a, work):
     print(f'recorded session: {len(lines)} lines; vorlix-script reaches the window\'s last picture and state')
 
 
+def caption(session, window):
+    return session.run('xdotool', 'getwindowname', str(window)).strip()
+
+
 def replayed_scenario(session, a, work):
     scenario = open(a.scenario).read()
     length = sum(int(l.split()[1]) for l in scenario.splitlines() if l.startswith('wait '))
@@ -115,14 +119,26 @@ def replayed_scenario(session, a, work):
                              subprocess.DEVNULL, err)
         window = session.find_window(CAPTION)
         session.focus(window)
-        # The keyboard is ignored while the replay plays: Escape and X held would change the menu.
+        # The keyboard is ignored while the replay plays: Escape and X held would change the menu,
+        # C the wells the computer plays, which the caption would name.
         session.hold('x', 0.5)
+        tap(session, 'c')
+        time.sleep(0.3)
+        check(caption(session, window) == CAPTION, f'C during the replay changed the caption to "{caption(session, window)}"')
         remaining = length / 1000 - (time.monotonic() - started)
         check(remaining > 0.5, 'the replay ended before the keyboard could be tried')
         time.sleep(remaining + 0.5)
         expect_frame(session, window, end, work, 'scenario end')
         tap(session, 'x')
         expect_frame(session, window, after, work, 'after the hand-over')
+        tap(session, 'c')
+        deadline = time.monotonic() + PATIENCE
+        while caption(session, window) == CAPTION:
+            check(time.monotonic() < deadline, 'C after the hand-over leaves the caption as it was')
+            time.sleep(0.1)
+        tap(session, 'c')  # and back, so that the recording's game is the keyboard's alone
+        tap(session, 'c')
+        tap(session, 'c')
         close_and_check(session, window, game, err)
     recorded = open(record).read()
     final_state, _ = run_script(a.script, recorded, work, 'handover-replayed')
