@@ -6,7 +6,11 @@
 
 #include "fixture.h"
 #include "input_seam.h"
+#include "recorder.h"
+#include "script_runner.h"
 #include "seat.h"
+#include "state_json.h"
+#include <sstream>
 
 namespace vorlix::testing {
 namespace {
@@ -167,6 +171,34 @@ TEST(Seat, DemonstrationRunsUntilEscape) {
     EXPECT_TRUE(d.seam.Owns(k, input::kKeyboard));
     EXPECT_EQ(d.g.s.keyState[k], 0);
   }
+}
+
+TEST(Seat, ARecordedDemonstrationReplaysToTheSameGame) {
+  int diverged = 0;
+  std::string first;
+  for (int64_t clock = 1; clock <= 60; ++clock) {
+    std::string script;
+    input::ScriptRecorder recorder("# test", [&](const std::string& l) { script += l + "\n"; });
+    Desk d(Side::Both, 1, clock * 7919);
+    d.seam.AddObserver(&recorder);
+    recorder.Started(d.seam.now(), clock * 7919, {}, {});
+    d.StartGame(kModeWall);
+    // The desktop advances to whatever moment its loop wakes at, not tick by tick.
+    for (int64_t end = d.seam.now() + 4000 + clock * 37, step = 1; d.seam.now() < end; step = step * 7 % 31 + 1)
+      d.Wait(step);
+    d.Tap(vk::Escape);
+    d.Wait(300);
+    recorder.Finish(d.seam.now());
+    script += "state\n";
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunScript(in, out, err), 0) << err.str();
+    if (out.str() != StateJson(d.g) + "\n") {
+      ++diverged;
+      if (first.empty()) first = script;
+    }
+  }
+  EXPECT_EQ(diverged, 0) << first;
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ def main():
         playing = session.capture(window)
         seen_after = time.monotonic() - started
         time.sleep(1.5)
-        session.hold('Escape', TAP)
+        # Held past the result screen's next tick: should a computer lose on the very tick that
+        # reads Escape, the result comes first and the held Escape then leaves it for the menu.
+        session.hold('Escape', 0.3)
         expect(session, window, 'back after the demonstration', frames['back'], a.work)
         check(game.poll() is None, 'the game ended by itself')
         session.close(window)
