@@ -15,6 +15,7 @@
 #include "desktop_window.h"
 #include "enet_transport.h"
 #include "game.h"
+#include "recorder.h"
 #include "session.h"
 
 namespace vorlix {
@@ -41,9 +42,38 @@ void WriteApartSession(const net::Session& s, bool host) {
     std::cerr << "vorlix: cannot write this machine's session to " << name << "\n";
 }
 
+// Writes down what the game has applied since the last call: the start once the game has begun,
+// then every key change of either machine at its time, so that vorlix-script replays this game.
+class NetRecording {
+ public:
+  explicit NetRecording(input::ScriptRecorder* recorder) : recorder_(recorder) {}
+  void Catch(const net::Session& session, const Game& g) {
+    const net::Lockstep* ls = session.lockstep();
+    if (!recorder_ || !ls) return;
+    if (!started_) {
+      recorder_->Started(0, g.clockBase, {}, {});
+      started_ = true;
+    }
+    for (; written_ < ls->applied().size(); ++written_) {
+      const net::AppliedKey& k = ls->applied()[written_];
+      input::Change c;
+      c.at = k.time;
+      c.kind = k.down ? input::Change::Kind::Down : input::Change::Kind::Up;
+      c.key = k.code;
+      recorder_->Applied(c);
+    }
+  }
+
+ private:
+  input::ScriptRecorder* recorder_;
+  bool started_ = false;
+  size_t written_ = 0;
+};
+
 }  // namespace
 
-int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPicture& icon, const char* version) {
+int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPicture& icon, const char* version,
+               DesktopSession& files) {
   const bool host = o.mode == NetOptions::Mode::Host;
   std::string error;
   DesktopWindow window;
@@ -73,6 +103,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
   std::string caption;
   Surface frame;
   bool wroteApart = false;
+  NetRecording recording(files.recorder());
   const auto redraw = [&] {
     g.win.Compose(frame);
     window.Present(frame);
@@ -93,6 +124,8 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
         case SDL_QUIT:
           session.Leave();
           transport->Flush();
+          recording.Catch(session, g);
+          if (session.lockstep()) files.Finish(g, session.lockstep()->processed());
           return 0;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -107,6 +140,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
     }
     session.Step(now());
     transport->Flush();
+    recording.Catch(session, g);
     if (session.phase() == net::Session::Phase::Refused) return 1;
     if (session.phase() == net::Session::Phase::Apart && !wroteApart) {
       wroteApart = true;

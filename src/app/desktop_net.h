@@ -2,11 +2,14 @@
 #pragma once
 #include "bmp.h"
 #include "desktop_net_options.h"
+#include "desktop_session.h"
 
 namespace vorlix {
 
-// Opens the window, hosts or joins, and plays until the window is closed. Returns the exit status:
-// 0, or 1 when no window opens, the connection cannot be made or the other game refuses this one.
-int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPicture& icon, const char* version);
+// Opens the window, hosts or joins, and plays until the window is closed; `files` records what
+// this machine's game applies and writes its state at the end. Returns the exit status: 0, or 1
+// when no window opens, the connection cannot be made or the other game refuses this one.
+int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPicture& icon, const char* version,
+               DesktopSession& files);
 
 }  // namespace vorlix

@@ -96,8 +96,8 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   if (o.demo != 0 && !o.replay.empty()) return Bad("--demo and --replay cannot be used together");
   if (o.demo != 0 && o.computer != 0) return Bad("--demo and --computer cannot be used together");
   if (const std::string problem = CheckNetOptions(o.net); !problem.empty()) return Bad(problem);
-  if (o.net.mode != NetOptions::Mode::Local && !(o.record.empty() && o.replay.empty() && o.stateOnExit.empty() && o.computer == 0 && o.demo == 0))
-    return Bad("--record, --replay, --state-on-exit, --computer and --demo are for a game on one machine");
+  if (o.net.mode != NetOptions::Mode::Local && !(o.replay.empty() && o.computer == 0 && o.demo == 0))
+    return Bad("--replay, --computer and --demo are for a game on one machine");
   return o;
 }
 
@@ -107,7 +107,8 @@ std::string DesktopUsage() {
          "       vorlix [--zoom N] [--fullscreen] [--demo N] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--computer left|right|both] [--level N]\n"
          "       vorlix [--zoom N] [--fullscreen] --host [PORT] [--delay MS] [--side left|right]\n"
-         "       vorlix [--zoom N] [--fullscreen] --join HOST[:PORT]\n"
+         "              [--record FILE] [--state-on-exit FILE]\n"
+         "       vorlix [--zoom N] [--fullscreen] --join HOST[:PORT] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
          "\n"

@@ -177,10 +177,13 @@ int DesktopMain(const std::vector<std::string>& args, const AssetSource& source)
       case DesktopOptions::Action::Run: break;
     }
     if (o.net.mode != NetOptions::Mode::Local) {
+      // The record and state files are made before any window, as in a game on one machine.
+      DesktopSession files;
+      if (!files.Prepare(o)) return 2;
       std::string error;
       const auto icon = DecodeBmp8(source(Asset::Icon), &error);
       if (!icon) throw std::runtime_error("the picture icon is damaged: " + error);
-      return RunNetGame(o.net, o.zoom, o.fullscreen, *icon, VORLIX_VERSION);
+      return RunNetGame(o.net, o.zoom, o.fullscreen, *icon, VORLIX_VERSION, files);
     }
     return RunGame(o, source);
   } catch (const std::bad_alloc&) {

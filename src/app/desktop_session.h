@@ -32,6 +32,9 @@ class DesktopSession {
   void Advanced(input::InputSeam& seam, const Game& g);
   // The window closed with the game at time `at`: the recording's last wait, the state file.
   void Finish(Game& g, int64_t at);
+  // The recording, for a game whose keys do not come through a seam (network play); none when
+  // nothing is recorded.
+  input::ScriptRecorder* recorder() { return recorder_.get(); }
 
  private:
   void WriteLine(const std::string& line);

@@ -52,7 +52,7 @@ def option_cases(version):
             ['--join', '::1'], ['--join', 'localhost:'], ['--join', 'localhost:99999'], ['--join', ':47731'],
             ['--host', '--delay', '501'], ['--host', '--delay', '-1'], ['--host', '--delay'], ['--delay', '100'],
             ['--join', 'localhost', '--side', 'left'], ['--host', '--side', 'up'], ['--host', '--side'],
-            ['--host', '--record', 'x.vsc'], ['--join', 'localhost', '--replay', 'x.vsc'], ['--host', '--computer', 'left'],
+            ['--join', 'localhost', '--replay', 'x.vsc'], ['--host', '--computer', 'left'],
             ['--join', 'localhost', '--demo', '3'])],
         *[(args, *bad) for args in (
             ['--zoom'], ['--zoom', '0'], ['--zoom', '5'], ['--zoom', '-1'], ['--zoom', '02'], ['--zoom', '2.0'],

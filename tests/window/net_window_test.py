@@ -1,6 +1,7 @@
 """Network play in two real windows under one Xvfb: a host and a guest on loopback, keys sent to
 each window with xdotool, the two windows identical after a whole WALL game; then the guest's
-window is closed and the host's says "peer left" and goes on alone."""
+window is closed and the host's says "peer left" and goes on alone. Each machine records its game:
+vorlix-script on a recording reaches that machine's last picture and state."""
 import argparse
 import os
 import re
@@ -9,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from xsession import PATIENCE, Failure, XSession, check, wait_exit, write_png
+from xsession import PATIENCE, Failure, XSession, check, differences, run_script, wait_exit, write_png
 
 CAPTION = 'vorlix Ver.0.99'
 
@@ -68,6 +69,7 @@ def settled_alike(session, a, b, work):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--vorlix', required=True)
+    ap.add_argument('--script', required=True)
     ap.add_argument('--work', required=True)
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
@@ -75,11 +77,14 @@ def main():
         port = free_udp_port()
         with XSession() as session, open(os.path.join(a.work, 'host.err'), 'w+') as herr, \
                 open(os.path.join(a.work, 'guest.err'), 'w+') as gerr:
-            host = session.start([a.vorlix, '--host', str(port)], subprocess.DEVNULL, herr)
+            files = {side: (os.path.join(a.work, side + '.vsc'), os.path.join(a.work, side + '-state.json'))
+                     for side in ('host', 'guest')}
+            record = lambda side: ['--record', files[side][0], '--state-on-exit', files[side][1]]
+            host = session.start([a.vorlix, '--host', str(port)] + record('host'), subprocess.DEVNULL, herr)
             h = window_of(session, host)
             wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
             print(f'host: waiting on port {port}')
-            guest = session.start([a.vorlix, '--join', f'127.0.0.1:{port}'], subprocess.DEVNULL, gerr)
+            guest = session.start([a.vorlix, '--join', f'127.0.0.1:{port}'] + record('guest'), subprocess.DEVNULL, gerr)
             g = window_of(session, guest)
             # Side by side, so that neither covers the other in a capture.
             session.run('xdotool', 'windowmove', '--sync', str(h), '0', '0')
@@ -108,8 +113,15 @@ def main():
             tap(session, h, 'space', after=1.0)
             check(session.capture(h).pixels != result.pixels, 'the host did not go on after the guest left')
             print('host: the next game starts from its own keyboard')
+            last = session.capture(h)
             session.close(h)
             check(wait_exit(host) == 0, 'the host did not end cleanly')
+            for side, picture in (('guest', result), ('host', last)):
+                state, frame = run_script(a.script, open(files[side][0]).read(), a.work, side + '-replayed')
+                check(state == open(files[side][1]).read().strip(),
+                      f'vorlix-script on the {side}\'s recording ends in another state than its window')
+                check(not differences(frame, picture), f'vorlix-script on the {side}\'s recording ends on another picture')
+            print('both: vorlix-script on each recording reaches that window\'s last picture and state')
             herr.seek(0)
             gerr.seek(0)
             complaints = herr.read(), gerr.read()

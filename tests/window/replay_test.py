@@ -14,20 +14,10 @@ import sys
 import time
 
 from real_window_test import Run
-from xsession import PATIENCE, Failure, XSession, check, differences, read_bmp24, wait_exit
+from xsession import PATIENCE, Failure, XSession, check, differences, read_bmp24, run_script, wait_exit
 
 CAPTION = 'vorlix Ver.0.99'
 TAP = 0.03  # shorter than any tick: a tap acts exactly once
-
-
-def run_script(script_binary, text, work, name):
-    """Runs a script with `state` and `frame NAME.bmp` appended: (the last state line, the frame)."""
-    path = os.path.join(work, name + '.vsc')
-    with open(path, 'w') as f:
-        f.write(text + f'\nstate\nframe {name}.bmp\n')
-    r = subprocess.run([script_binary, path], cwd=work, capture_output=True, text=True, timeout=PATIENCE)
-    check(r.returncode == 0, f'vorlix-script {path} failed: {r.stderr}')
-    return r.stdout.splitlines()[-1], read_bmp24(os.path.join(work, name + '.bmp'))
 
 
 def expect_frame(session, window, frame, work, name):

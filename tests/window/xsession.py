@@ -307,3 +307,13 @@ def pointer_visible(display_name):
             x.XFree(image)
     finally:
         x.XCloseDisplay(display)
+
+
+def run_script(script_binary, text, work, name):
+    """Runs a script with `state` and `frame NAME.bmp` appended: (the last state line, the frame)."""
+    path = os.path.join(work, name + '.vsc')
+    with open(path, 'w') as f:
+        f.write(text + f'\nstate\nframe {name}.bmp\n')
+    r = subprocess.run([script_binary, path], cwd=work, capture_output=True, text=True, timeout=PATIENCE)
+    check(r.returncode == 0, f'vorlix-script {path} failed: {r.stderr}')
+    return r.stdout.splitlines()[-1], read_bmp24(os.path.join(work, name + '.bmp'))
