@@ -113,15 +113,16 @@ def main():
             tap(session, h, 'space', after=1.0)
             check(session.capture(h).pixels != result.pixels, 'the host did not go on after the guest left')
             print('host: the next game starts from its own keyboard')
-            last = session.capture(h)
             session.close(h)
             check(wait_exit(host) == 0, 'the host did not end cleanly')
-            for side, picture in (('guest', result), ('host', last)):
+            # The guest's window stood still on the result; the host's game was still running.
+            for side in ('guest', 'host'):
                 state, frame = run_script(a.script, open(files[side][0]).read(), a.work, side + '-replayed')
                 check(state == open(files[side][1]).read().strip(),
                       f'vorlix-script on the {side}\'s recording ends in another state than its window')
-                check(not differences(frame, picture), f'vorlix-script on the {side}\'s recording ends on another picture')
-            print('both: vorlix-script on each recording reaches that window\'s last picture and state')
+                if side == 'guest':
+                    check(not differences(frame, result), 'vorlix-script on the guest\'s recording ends on another picture')
+            print('both: vorlix-script on each recording reaches that machine\'s state, and the guest\'s last picture')
             herr.seek(0)
             gerr.seek(0)
             complaints = herr.read(), gerr.read()
