@@ -1,8 +1,8 @@
-// The stage search: best-first over the positions in which the hole is idle. A step walks the
-// hole through empty cells and then slides one block (or the goal) into it, or waits for the next
-// ring turn; every step is played tick by tick on the model, so its timing is the game's. The
-// order comes from presses made and an estimate of the presses still to come; two estimates are
-// tried in turn, since each finds ways that the other misses.
+// The stage search over the positions in which the hole is idle. A step walks the hole through
+// empty cells and then slides one block (or the goal) into it, or waits for the next ring turn;
+// every step is played tick by tick on the model, so its timing is the game's. A beam ordered by
+// an estimate that plans the walls to break goes first; two best-first orders by presses made and
+// other estimates follow, since each finds ways that the others miss.
 #include "search.h"
 
 #include <algorithm>
@@ -216,6 +216,36 @@ struct Node {
   int32_t estimate = -1;  // -1 until worked out, when the node first comes up
 };
 
+// Every step from a position: each block or goal in the window that the hole can reach the side
+// of and slide, and the wait for the next ring turn.
+std::vector<Action> Actions(const SoloState& s, const Reach& reach) {
+  std::vector<Action> actions;
+  for (const Cell2 at : reach.order)
+    for (int8_t k = 0; k < 4; ++k) {
+      const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+      if (c < 0 || c > 4) continue;
+      const int w = WindowRow(s, R), v = s.board[R][c];
+      if (w >= 1 && w <= 7 && (IsBlock(v) || v == kGoal)) actions.push_back({kPush, at, k});
+    }
+  actions.push_back({kWait, {}, 0});
+  return actions;
+}
+
+// Plays the steps that led to node `last` again from the start, collecting the presses.
+bool Replay(const SoloState& start, const std::vector<Node>& nodes, int32_t last, Solution& out) {
+  std::vector<int32_t> chain;
+  for (int32_t i = last; i > 0; i = nodes[i].parent) chain.push_back(i);
+  SoloState s = start;
+  int32_t margin = kFar;
+  bool matched = false;
+  out.presses.clear();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) Apply(s, nodes[*it].action, nullptr, &out.presses, margin, matched);
+  out.found = s.gameState == 5;
+  out.clearTick = s.tick;
+  out.margin = margin;
+  return out.found;
+}
+
 struct Entry {
   int32_t f, margin, index;
   bool operator<(const Entry& o) const {
@@ -381,11 +411,167 @@ int32_t WallEstimate(const SoloState& s) {
   return 20 * walls + (gap >= kFar ? 200 : 3 * gap);
 }
 
+// Whether a block can ever be slid into this cell: the hole must stand in it with the block on one
+// side and have come in from another, so a dead end (one way in) never takes a block.
+// Walls marked open count as broken.
+using Opened = std::array<std::array<bool, 5>, 17>;
+bool TakesBlock(const SoloState& s, int R, int c, const Opened& open) {
+  int ways = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int xc = c + kTargetDx[k], xr = Wrap(R + kTargetDy[k]);
+    if (xc < 0 || xc > 4 || Cut(s, R, xr)) continue;
+    const int v = s.board[xr][xc];
+    ways += v == kWall ? open[xr][xc] : v != kGoal;
+  }
+  return ways >= 2;
+}
+
+// Block steps on the shortest way from cell `from` to every cell, through cells a block may take:
+// no goal, and no wall but those marked open (walls to be broken before the block gets there).
+CostMap BlockSteps(const SoloState& s, Cell2 from, const Opened& open) {
+  CostMap dist;
+  for (auto& row : dist) row.fill(kFar);
+  std::array<Cell2, 80> queue;
+  size_t head = 0, tail = 0;
+  dist[from.row][from.col] = 0;
+  queue[tail++] = from;
+  while (head < tail) {
+    const Cell2 at = queue[head++];
+    for (int k = 0; k < 4; ++k) {
+      const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+      if (c < 0 || c > 4 || dist[R][c] < kFar || Cut(s, at.row, R)) continue;
+      const int v = s.board[R][c];
+      if (v == kGoal || (v == kWall && !open[R][c]) || !TakesBlock(s, R, c, open)) continue;
+      dist[R][c] = dist[at.row][at.col] + 1;
+      queue[tail++] = {static_cast<int8_t>(R), static_cast<int8_t>(c)};
+    }
+  }
+  return dist;
+}
+
+// Walls crossed on the cheapest way to a goal from every cell, with the next cell of that way.
+struct TowardGoal {
+  CostMap walls;
+  std::array<std::array<Cell2, 5>, 17> next{};
+};
+
+TowardGoal WaysToGoals(const SoloState& s) {
+  TowardGoal t;
+  for (auto& row : t.walls) row.fill(kFar);
+  std::deque<Cell2> queue;
+  for (int R = 1; R <= 16; ++R)
+    for (int c = 0; c <= 4; ++c)
+      if (s.board[R][c] == kGoal) {
+        t.walls[R][c] = 0;
+        t.next[R][c] = {static_cast<int8_t>(R), static_cast<int8_t>(c)};
+        queue.push_back(t.next[R][c]);
+      }
+  while (!queue.empty()) {
+    const Cell2 at = queue.front();
+    queue.pop_front();
+    // Stepping from `to` onto `at` crosses `to` itself when it is a wall.
+    for (int k = 0; k < 4; ++k) {
+      const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+      if (c < 0 || c > 4 || Cut(s, at.row, R) || s.board[R][c] == kGoal) continue;
+      const int32_t step = s.board[R][c] == kWall ? 1 : 0;
+      if (t.walls[at.row][at.col] + step >= t.walls[R][c]) continue;
+      t.walls[R][c] = t.walls[at.row][at.col] + step;
+      t.next[R][c] = at;
+      const Cell2 n{static_cast<int8_t>(R), static_cast<int8_t>(c)};
+      if (step == 0) queue.push_front(n);
+      else queue.push_back(n);
+    }
+  }
+  return t;
+}
+
+// The pairs of equal blocks the walls of one way need, in turn: for each wall, a pair not spent on
+// an earlier one, brought to the cell before the wall and a cell beside that. A wall no pair is
+// left for costs as much as a far pair.
+int32_t PairsFor(const SoloState& s, const std::vector<std::pair<Cell2, Cell2>>& walls, const std::vector<Cell2>& blocks) {
+  constexpr int32_t kNoPair = 40;
+  Opened open{};
+  std::vector<bool> spent(blocks.size(), false);
+  int32_t total = static_cast<int32_t>(walls.size());
+  for (const auto& [wall, at] : walls) {
+    const CostMap toAt = BlockSteps(s, at, open);
+    int32_t best = kFar;
+    size_t bestA = 0, bestB = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+      if (c < 0 || c > 4 || Cut(s, at.row, R)) continue;
+      const int v = s.board[R][c];
+      if (v == kGoal || (v == kWall && !open[R][c])) continue;
+      const CostMap toBeside = BlockSteps(s, {static_cast<int8_t>(R), static_cast<int8_t>(c)}, open);
+      for (size_t a = 0; a < blocks.size(); ++a) {
+        if (spent[a] || toAt[blocks[a].row][blocks[a].col] >= best) continue;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+          if (b == a || spent[b] || s.board[blocks[a].row][blocks[a].col] != s.board[blocks[b].row][blocks[b].col]) continue;
+          const int32_t d = std::max(toAt[blocks[a].row][blocks[a].col] + toBeside[blocks[b].row][blocks[b].col], 1);
+          if (d < best) {
+            best = d;
+            bestA = a;
+            bestB = b;
+          }
+        }
+      }
+    }
+    if (best >= kFar) {
+      total += kNoPair;
+    } else {
+      total += best;
+      spent[bestA] = spent[bestB] = true;
+    }
+    open[wall.row][wall.col] = true;
+  }
+  return total;
+}
+
+// The estimate that plans: over the ways to a goal through the fewest walls, one for each wall the
+// hole can stand beside, the cheapest in the pairs its walls need (PairsFor). Trying every first
+// wall keeps the estimate from jumping as the hole walks from one to another.
+int32_t ChainEstimate(const SoloState& s) {
+  const Cell2 hole{static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)};
+  const CostMap fromHole = WallCosts(s, {hole});
+  const TowardGoal toGoal = WaysToGoals(s);
+  int32_t fewest = kFar;
+  for (int R = 1; R <= 16; ++R)
+    for (int c = 0; c <= 4; ++c)
+      if (s.board[R][c] == kGoal) fewest = std::min(fewest, fromHole[R][c]);
+  if (fewest >= kFar) return -1;
+  if (fewest == 0) return 0;
+  std::vector<Cell2> blocks;
+  for (int R = 1; R <= 16; ++R)
+    for (int c = 0; c <= 4; ++c)
+      if (IsBlock(s.board[R][c])) blocks.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  int32_t best = kFar;
+  for (int R = 1; R <= 16; ++R)
+    for (int c = 0; c <= 4; ++c) {
+      if (s.board[R][c] != kWall || fromHole[R][c] != 1 || toGoal.walls[R][c] != fewest) continue;
+      // The cell the hole reaches this wall from.
+      Cell2 from{-1, -1};
+      for (int k = 0; k < 4 && from.row < 0; ++k) {
+        const int xc = c + kTargetDx[k], xr = Wrap(R + kTargetDy[k]);
+        if (xc >= 0 && xc <= 4 && !Cut(s, R, xr) && fromHole[xr][xc] == 0) from = {static_cast<int8_t>(xr), static_cast<int8_t>(xc)};
+      }
+      if (from.row < 0) continue;
+      std::vector<std::pair<Cell2, Cell2>> walls;
+      Cell2 before = from;
+      for (Cell2 at{static_cast<int8_t>(R), static_cast<int8_t>(c)}; s.board[at.row][at.col] != kGoal; at = toGoal.next[at.row][at.col]) {
+        if (s.board[at.row][at.col] == kWall) walls.push_back({at, before});
+        before = at;
+      }
+      best = std::min(best, PairsFor(s, walls, blocks));
+    }
+  return best >= kFar ? -1 : best;
+}
+
 struct Strategy {
   int32_t (*estimate)(const SoloState&);
   int32_t weight;  // presses an estimated unit is worth
 };
 constexpr Strategy kStrategies[] = {{StageEstimate, 8}, {WallEstimate, 3}};
+constexpr Strategy kBeamStrategy{ChainEstimate, 5};
 
 // One best-first search; true with `out` filled when the goal is slid.
 bool Search(const SoloState& start, const Strategy& how, int32_t floor, const Bounds& bounds, Solution& out) {
@@ -415,33 +601,13 @@ bool Search(const SoloState& start, const Strategy& how, int32_t floor, const Bo
     }
     const Node node = nodes[e.index];
     if (node.done) {
-      // Play the steps again from the start to collect the presses.
-      std::vector<int32_t> chain;
-      for (int32_t i = e.index; i > 0; i = nodes[i].parent) chain.push_back(i);
-      SoloState s = start;
-      int32_t margin = kFar;
-      bool matched = false;
-      out.presses.clear();
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it) Apply(s, nodes[*it].action, nullptr, &out.presses, margin, matched);
-      out.found = s.gameState == 5;
-      out.clearTick = s.tick;
-      out.margin = margin;
       out.nodes += expanded;
-      return out.found;
+      return Replay(start, nodes, e.index, out);
     }
     ++expanded;
     if (node.s.tick > bounds.maxTick) continue;
     const Reach reach = HoleReach(node.s);
-    std::vector<Action> actions;
-    for (const Cell2 at : reach.order)
-      for (int8_t k = 0; k < 4; ++k) {
-        const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
-        if (c < 0 || c > 4) continue;
-        const int w = WindowRow(node.s, R), v = node.s.board[R][c];
-        if (w >= 1 && w <= 7 && (IsBlock(v) || v == kGoal)) actions.push_back({kPush, at, k});
-      }
-    actions.push_back({kWait, {}, 0});
-    for (const Action& a : actions) {
+    for (const Action& a : Actions(node.s, reach)) {
       Node child{node.s, e.index, a, node.moves, node.margin, false, -1};
       std::vector<Press> presses;
       bool matched = false;
@@ -467,6 +633,62 @@ bool Search(const SoloState& start, const Strategy& how, int32_t floor, const Bo
   return false;
 }
 
+
+// The beam: positions go on layer by layer, a layer being one more step from the start, and only
+// the `width` best of each layer by estimate and play tick are kept. It gives up the best-first
+// order's fewest presses for depth: on stages whose walls must be broken one after another, the
+// best-first order spends its bound on the many ways of the first steps.
+bool Beam(const SoloState& start, const Strategy& how, int32_t floor, const Bounds& bounds, Solution& out) {
+  std::vector<Node> nodes;
+  std::unordered_map<Key, int32_t, KeyHash> seen;  // the earliest tick at which a position was reached
+  const int32_t h0 = how.estimate(start);
+  if (h0 < 0) return false;
+  nodes.push_back({start, -1, {}, 0, kFar, false, h0});
+  seen[KeyOf(start)] = start.tick;
+  std::vector<int32_t> layer{0};
+  int64_t expanded = 0;
+  while (!layer.empty() && expanded < bounds.maxNodes) {
+    std::vector<std::pair<int64_t, int32_t>> next;  // rank, node
+    for (const int32_t index : layer) {
+      if (expanded >= bounds.maxNodes) break;
+      ++expanded;
+      const Node node = nodes[index];
+      if (node.s.tick > bounds.maxTick) continue;
+      const Reach reach = HoleReach(node.s);
+      for (const Action& a : Actions(node.s, reach)) {
+        Node child{node.s, index, a, node.moves, node.margin, false, -1};
+        std::vector<Press> presses;
+        bool matched = false;
+        if (!Apply(child.s, a, &reach, &presses, child.margin, matched) || child.margin < floor) continue;
+        child.moves += static_cast<int32_t>(presses.size());
+        if (child.s.gameState == 5) {
+          nodes.push_back(child);
+          out.nodes += expanded;
+          return Replay(start, nodes, static_cast<int32_t>(nodes.size() - 1), out);
+        }
+        if (ShutIn(child.s)) continue;
+        auto [it, fresh] = seen.try_emplace(KeyOf(child.s), child.s.tick);
+        if (!fresh) {
+          if (it->second <= child.s.tick) continue;
+          it->second = child.s.tick;
+        }
+        child.estimate = how.estimate(child.s);
+        if (child.estimate < 0) continue;
+        nodes.push_back(child);
+        // An estimated unit is worth `weight` presses of five ticks each; the play tick breaks ties
+        // towards the ways that leave the hole more time.
+        next.push_back({int64_t{5} * how.weight * child.estimate + child.s.tick, static_cast<int32_t>(nodes.size() - 1)});
+      }
+    }
+    const size_t keep = std::min(next.size(), static_cast<size_t>(bounds.beamWidth));
+    std::partial_sort(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(keep), next.end());
+    layer.clear();
+    for (size_t i = 0; i < keep; ++i) layer.push_back(next[i].second);
+  }
+  out.nodes += expanded;
+  return false;
+}
+
 }  // namespace
 
 Solution SolveStage(const std::string& map, const Bounds& bounds) {
@@ -475,12 +697,15 @@ Solution SolveStage(const std::string& map, const Bounds& bounds) {
   const SoloState start = LoadSoloStage(map);
   std::ostringstream tried;
   bool found = false;
+  // The beam first, as it is quick where it finds a way; the best-first orders after it.
   for (const int32_t floor : bounds.marginFloors) {
+    if (bounds.beamWidth > 0) found = Beam(start, kBeamStrategy, floor, bounds, out);
     for (const Strategy& how : kStrategies)
       if (!found) found = Search(start, how, floor, bounds, out);
     if (found) break;
-    tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": " << std::size(kStrategies) << " x "
-          << bounds.maxNodes << " positions, play ticks up to " << bounds.maxTick;
+    tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": ";
+    if (bounds.beamWidth > 0) tried << "beam of " << bounds.beamWidth << " and ";
+    tried << std::size(kStrategies) << " x " << bounds.maxNodes << " positions, play ticks up to " << bounds.maxTick;
   }
   out.bounds = tried.str();
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
