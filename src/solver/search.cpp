@@ -485,42 +485,94 @@ TowardGoal WaysToGoals(const SoloState& s) {
   return t;
 }
 
+struct Pair {
+  int32_t cost = kFar;  // block steps
+  size_t a = 0, b = 0;  // indices into the blocks
+};
+
+// The cheapest pair of equal blocks not yet spent: one brought to `at`, the other beside it.
+Pair PairAt(const SoloState& s, Cell2 at, const Opened& open, const std::vector<Cell2>& blocks, const std::vector<bool>& spent) {
+  Pair best;
+  const CostMap toAt = BlockSteps(s, at, open);
+  for (int k = 0; k < 4; ++k) {
+    const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+    if (c < 0 || c > 4 || Cut(s, at.row, R)) continue;
+    const int v = s.board[R][c];
+    if (v == kGoal || (v == kWall && !open[R][c])) continue;
+    const CostMap toBeside = BlockSteps(s, {static_cast<int8_t>(R), static_cast<int8_t>(c)}, open);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      if (spent[i] || toAt[blocks[i].row][blocks[i].col] >= best.cost) continue;
+      for (size_t j = 0; j < blocks.size(); ++j) {
+        if (j == i || spent[j] || s.board[blocks[i].row][blocks[i].col] != s.board[blocks[j].row][blocks[j].col]) continue;
+        const int32_t d = std::max(toAt[blocks[i].row][blocks[i].col] + toBeside[blocks[j].row][blocks[j].col], 1);
+        if (d < best.cost) best = {d, i, j};
+      }
+    }
+  }
+  return best;
+}
+
+// The cells beside `at` that the hole or a block may stand on: no goal, no wall not yet opened.
+std::vector<Cell2> OpenSides(const SoloState& s, Cell2 at, const Opened& open) {
+  std::vector<Cell2> sides;
+  for (int k = 0; k < 4; ++k) {
+    const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+    if (c < 0 || c > 4 || Cut(s, at.row, R)) continue;
+    const int v = s.board[R][c];
+    if (v != kGoal && (v != kWall || open[R][c])) sides.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  }
+  return sides;
+}
+
 // The pairs of equal blocks the walls of one way need, in turn: for each wall, a pair not spent on
-// an earlier one, brought to the cell before the wall and a cell beside that. A wall no pair is
-// left for costs as much as a far pair.
-int32_t PairsFor(const SoloState& s, const std::vector<std::pair<Cell2, Cell2>>& walls, const std::vector<Cell2>& blocks) {
+// an earlier one, matched on a cell beside the wall. A cell beside it that is a dead end takes no
+// block until one more wall around it is broken, by a pair of its own. A wall no pair is left for
+// costs as much as a far pair.
+int32_t PairsFor(const SoloState& s, const std::vector<Cell2>& walls, const std::vector<Cell2>& blocks) {
   constexpr int32_t kNoPair = 40;
   Opened open{};
   std::vector<bool> spent(blocks.size(), false);
   int32_t total = static_cast<int32_t>(walls.size());
-  for (const auto& [wall, at] : walls) {
-    const CostMap toAt = BlockSteps(s, at, open);
-    int32_t best = kFar;
-    size_t bestA = 0, bestB = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
-      if (c < 0 || c > 4 || Cut(s, at.row, R)) continue;
-      const int v = s.board[R][c];
-      if (v == kGoal || (v == kWall && !open[R][c])) continue;
-      const CostMap toBeside = BlockSteps(s, {static_cast<int8_t>(R), static_cast<int8_t>(c)}, open);
-      for (size_t a = 0; a < blocks.size(); ++a) {
-        if (spent[a] || toAt[blocks[a].row][blocks[a].col] >= best) continue;
-        for (size_t b = 0; b < blocks.size(); ++b) {
-          if (b == a || spent[b] || s.board[blocks[a].row][blocks[a].col] != s.board[blocks[b].row][blocks[b].col]) continue;
-          const int32_t d = std::max(toAt[blocks[a].row][blocks[a].col] + toBeside[blocks[b].row][blocks[b].col], 1);
-          if (d < best) {
-            best = d;
-            bestA = a;
-            bestB = b;
-          }
+  for (const Cell2 wall : walls) {
+    Pair best;
+    for (const Cell2 m : OpenSides(s, wall, open))
+      if (TakesBlock(s, m.row, m.col, open)) {
+        const Pair p = PairAt(s, m, open, blocks, spent);
+        if (p.cost < best.cost) best = p;
+      }
+    Pair first;  // the pair for the extra wall, when the way needs one
+    Cell2 extra{-1, -1};
+    for (const Cell2 m : best.cost < kFar ? std::vector<Cell2>{} : OpenSides(s, wall, open))
+      for (int k = 0; k < 4; ++k) {
+        const int xc = m.col + kTargetDx[k], xr = Wrap(m.row + kTargetDy[k]);
+        if (xc < 0 || xc > 4 || Cut(s, m.row, xr) || s.board[xr][xc] != kWall || open[xr][xc] || (xr == wall.row && xc == wall.col))
+          continue;
+        const Cell2 x{static_cast<int8_t>(xr), static_cast<int8_t>(xc)};
+        Opened after = open;
+        after[xr][xc] = true;
+        if (!TakesBlock(s, m.row, m.col, after)) continue;
+        for (const Cell2 m2 : OpenSides(s, x, open)) {
+          if (!TakesBlock(s, m2.row, m2.col, open)) continue;
+          const Pair p1 = PairAt(s, m2, open, blocks, spent);
+          if (p1.cost >= kFar) continue;
+          std::vector<bool> left = spent;
+          left[p1.a] = left[p1.b] = true;
+          const Pair p2 = PairAt(s, m, after, blocks, left);
+          if (p2.cost >= kFar || p1.cost + p2.cost + 1 >= best.cost) continue;
+          best = {p1.cost + p2.cost + 1, p2.a, p2.b};
+          first = p1;
+          extra = x;
         }
       }
-    }
-    if (best >= kFar) {
+    if (best.cost >= kFar) {
       total += kNoPair;
     } else {
-      total += best;
-      spent[bestA] = spent[bestB] = true;
+      total += best.cost;
+      spent[best.a] = spent[best.b] = true;
+      if (extra.row >= 0) {
+        spent[first.a] = spent[first.b] = true;
+        open[extra.row][extra.col] = true;
+      }
     }
     open[wall.row][wall.col] = true;
   }
@@ -548,19 +600,10 @@ int32_t ChainEstimate(const SoloState& s) {
   for (int R = 1; R <= 16; ++R)
     for (int c = 0; c <= 4; ++c) {
       if (s.board[R][c] != kWall || fromHole[R][c] != 1 || toGoal.walls[R][c] != fewest) continue;
-      // The cell the hole reaches this wall from.
-      Cell2 from{-1, -1};
-      for (int k = 0; k < 4 && from.row < 0; ++k) {
-        const int xc = c + kTargetDx[k], xr = Wrap(R + kTargetDy[k]);
-        if (xc >= 0 && xc <= 4 && !Cut(s, R, xr) && fromHole[xr][xc] == 0) from = {static_cast<int8_t>(xr), static_cast<int8_t>(xc)};
-      }
-      if (from.row < 0) continue;
-      std::vector<std::pair<Cell2, Cell2>> walls;
-      Cell2 before = from;
-      for (Cell2 at{static_cast<int8_t>(R), static_cast<int8_t>(c)}; s.board[at.row][at.col] != kGoal; at = toGoal.next[at.row][at.col]) {
-        if (s.board[at.row][at.col] == kWall) walls.push_back({at, before});
-        before = at;
-      }
+      // A wall one step from where the hole walks: the way from it to the goal.
+      std::vector<Cell2> walls;
+      for (Cell2 at{static_cast<int8_t>(R), static_cast<int8_t>(c)}; s.board[at.row][at.col] != kGoal; at = toGoal.next[at.row][at.col])
+        if (s.board[at.row][at.col] == kWall) walls.push_back(at);
       best = std::min(best, PairsFor(s, walls, blocks));
     }
   return best >= kFar ? -1 : best;

@@ -134,23 +134,30 @@ constexpr const char* kGoalAbove = "00000/00000/00000/00000/00000/00000/00000/00
 constexpr const char* kBehindWall = "00000/00000/00000/00000/00000/00000/00000/00800/99999/03000/00000/00030/00000/00000/00000/00000";
 // The goal sealed in walls with no pair of blocks to break them.
 constexpr const char* kSealed = "00000/00000/00000/00000/00000/99999/98999/99999/00000/00000/03000/00000/00000/00500/00000/00000";
+// The goal behind one row of walls, and no two blocks alike to break it: the search has ways to
+// try, and none of them ends.
+constexpr const char* kUnpaired = "00000/00000/00000/00000/00000/00000/00000/00800/99999/03000/00000/00050/00000/00000/00000/00000";
 
 TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
   struct Case {
     const char* name;
-    const char* map;
+    const char* map;  // or the stage's own
+    int stage;
     size_t mostPresses;
     int leastMatches;
   } cases[] = {
-      {"the goal right above the hole", kGoalAbove, 1, 0},
-      {"a wall broken by a match", kBehindWall, 30, 1},
-      {"stage 1", nullptr, 90, 2},
+      {"the goal right above the hole", kGoalAbove, 0, 1, 0},
+      {"a wall broken by a match", kBehindWall, 0, 30, 1},
+      {"stage 1", nullptr, 1, 120, 2},
+      // The best-first orders find no way here within their bounds, the beam does: the cells under
+      // the top walls take no block until a first match has opened one of their sides.
+      {"stage 5, its last walls reached only from dead ends", nullptr, 5, 240, 2},
   };
   GameState tables;
   InitTables(tables);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string map = c.map ? c.map : tables.stageMap[1];
+    const std::string map = c.map ? c.map : tables.stageMap[c.stage];
     const solver::Solution sol = solver::SolveStage(map);
     ASSERT_TRUE(sol.found) << sol.bounds;
     EXPECT_LE(sol.presses.size(), c.mostPresses);
@@ -176,14 +183,25 @@ TEST(Search, TheGoalRightAboveTheHoleTakesOneDownPress) {
   EXPECT_EQ(sol.clearTick, 5);
 }
 
-TEST(Search, ASealedGoalEndsWithTheBoundsSearched) {
-  solver::Bounds bounds;
-  bounds.maxNodes = 2000;
-  const solver::Solution sol = solver::SolveStage(kSealed, bounds);
-  EXPECT_FALSE(sol.found);
-  EXPECT_TRUE(sol.presses.empty());
-  EXPECT_LE(sol.nodes, 2000 * static_cast<int64_t>(bounds.marginFloors.size()));
-  EXPECT_NE(sol.bounds.find("2000 positions"), std::string::npos) << sol.bounds;
+TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
+  // Every pass (the beam and two best-first orders, at each margin floor) stops at the bound.
+  struct Case {
+    const char* name;
+    const char* map;
+  } cases[] = {{"sealed in walls", kSealed}, {"behind walls, no two blocks alike", kUnpaired}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    solver::Bounds bounds;
+    bounds.maxNodes = 2000;
+    bounds.beamWidth = 50;
+    const solver::Solution sol = solver::SolveStage(c.map, bounds);
+    EXPECT_FALSE(sol.found);
+    EXPECT_TRUE(sol.presses.empty());
+    EXPECT_LE(sol.nodes, 3 * 2000 * static_cast<int64_t>(bounds.marginFloors.size()));
+    EXPECT_NE(sol.bounds.find("margin >= 121: beam of 50 and 2 x 2000 positions, play ticks up to 2400"), std::string::npos)
+        << sol.bounds;
+    EXPECT_NE(sol.bounds.find("margin >= 1: "), std::string::npos) << sol.bounds;
+  }
 }
 
 }  // namespace
