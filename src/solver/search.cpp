@@ -488,9 +488,30 @@ TowardGoal WaysToGoals(const SoloState& s) {
 struct Pair {
   int32_t cost = kFar;  // block steps
   size_t a = 0, b = 0;  // indices into the blocks
+  Cell2 at, beside;     // where they match
+  int walls = 0;        // walls around the two cells, all broken by the match
 };
 
-// The cheapest pair of equal blocks not yet spent: one brought to `at`, the other beside it.
+int ClosedWallsAround(const SoloState& s, Cell2 at, const Opened& open) {
+  int walls = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+    if (c >= 0 && c <= 4 && !Cut(s, at.row, R)) walls += s.board[R][c] == kWall && !open[R][c];
+  }
+  return walls;
+}
+
+// A match on these cells breaks every wall around them.
+void BreakAround(const SoloState& s, const Pair& p, Opened& open) {
+  for (const Cell2 at : {p.at, p.beside})
+    for (int k = 0; k < 4; ++k) {
+      const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
+      if (c >= 0 && c <= 4 && !Cut(s, at.row, R) && s.board[R][c] == kWall) open[R][c] = true;
+    }
+}
+
+// The cheapest pair of equal blocks not yet spent: one brought to `at`, the other beside it; of
+// equal ones, the pair whose match breaks the most walls.
 Pair PairAt(const SoloState& s, Cell2 at, const Opened& open, const std::vector<Cell2>& blocks, const std::vector<bool>& spent) {
   Pair best;
   const CostMap toAt = BlockSteps(s, at, open);
@@ -499,13 +520,15 @@ Pair PairAt(const SoloState& s, Cell2 at, const Opened& open, const std::vector<
     if (c < 0 || c > 4 || Cut(s, at.row, R)) continue;
     const int v = s.board[R][c];
     if (v == kGoal || (v == kWall && !open[R][c])) continue;
-    const CostMap toBeside = BlockSteps(s, {static_cast<int8_t>(R), static_cast<int8_t>(c)}, open);
+    const Cell2 beside{static_cast<int8_t>(R), static_cast<int8_t>(c)};
+    const CostMap toBeside = BlockSteps(s, beside, open);
+    const int walls = ClosedWallsAround(s, at, open) + ClosedWallsAround(s, beside, open);
     for (size_t i = 0; i < blocks.size(); ++i) {
-      if (spent[i] || toAt[blocks[i].row][blocks[i].col] >= best.cost) continue;
+      if (spent[i] || toAt[blocks[i].row][blocks[i].col] > best.cost) continue;
       for (size_t j = 0; j < blocks.size(); ++j) {
         if (j == i || spent[j] || s.board[blocks[i].row][blocks[i].col] != s.board[blocks[j].row][blocks[j].col]) continue;
         const int32_t d = std::max(toAt[blocks[i].row][blocks[i].col] + toBeside[blocks[j].row][blocks[j].col], 1);
-        if (d < best.cost) best = {d, i, j};
+        if (d < best.cost || (d == best.cost && walls > best.walls)) best = {d, i, j, at, beside, walls};
       }
     }
   }
@@ -525,15 +548,18 @@ std::vector<Cell2> OpenSides(const SoloState& s, Cell2 at, const Opened& open) {
 }
 
 // The pairs of equal blocks the walls of one way need, in turn: for each wall, a pair not spent on
-// an earlier one, matched on a cell beside the wall. A cell beside it that is a dead end takes no
+// an earlier one, matched on a cell beside the wall; the match breaks every wall around its two
+// cells, so a later wall may be broken already. A cell beside it that is a dead end takes no
 // block until one more wall around it is broken, by a pair of its own. A wall no pair is left for
 // costs as much as a far pair.
 int32_t PairsFor(const SoloState& s, const std::vector<Cell2>& walls, const std::vector<Cell2>& blocks) {
   constexpr int32_t kNoPair = 40;
   Opened open{};
   std::vector<bool> spent(blocks.size(), false);
-  int32_t total = static_cast<int32_t>(walls.size());
+  int32_t total = 0;
   for (const Cell2 wall : walls) {
+    if (open[wall.row][wall.col]) continue;  // broken by the match of an earlier wall
+    ++total;
     Pair best;
     for (const Cell2 m : OpenSides(s, wall, open))
       if (TakesBlock(s, m.row, m.col, open)) {
@@ -559,7 +585,8 @@ int32_t PairsFor(const SoloState& s, const std::vector<Cell2>& walls, const std:
           left[p1.a] = left[p1.b] = true;
           const Pair p2 = PairAt(s, m, after, blocks, left);
           if (p2.cost >= kFar || p1.cost + p2.cost + 1 >= best.cost) continue;
-          best = {p1.cost + p2.cost + 1, p2.a, p2.b};
+          best = p2;
+          best.cost += p1.cost + 1;
           first = p1;
           extra = x;
         }
@@ -571,8 +598,9 @@ int32_t PairsFor(const SoloState& s, const std::vector<Cell2>& walls, const std:
       spent[best.a] = spent[best.b] = true;
       if (extra.row >= 0) {
         spent[first.a] = spent[first.b] = true;
-        open[extra.row][extra.col] = true;
+        BreakAround(s, first, open);
       }
+      BreakAround(s, best, open);
     }
     open[wall.row][wall.col] = true;
   }
