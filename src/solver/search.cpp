@@ -768,14 +768,18 @@ Solution SolveStage(const std::string& map, const Bounds& bounds) {
   const SoloState start = LoadSoloStage(map);
   std::ostringstream tried;
   bool found = false;
-  // The beam first, as it is quick where it finds a way; the best-first orders after it.
+  // A short look in the best-first order first, for the fewest presses where a way is near; then
+  // the beam, quick where it finds a way at all; then the best-first orders in full.
+  Bounds glance = bounds;
+  glance.maxNodes = std::max<int64_t>(bounds.maxNodes / 4, 1);
   for (const int32_t floor : bounds.marginFloors) {
-    if (bounds.beamWidth > 0) found = Beam(start, kBeamStrategy, floor, bounds, out);
+    found = Search(start, kStrategies[0], floor, glance, out);
+    if (!found && bounds.beamWidth > 0) found = Beam(start, kBeamStrategy, floor, bounds, out);
     for (const Strategy& how : kStrategies)
       if (!found) found = Search(start, how, floor, bounds, out);
     if (found) break;
-    tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": ";
-    if (bounds.beamWidth > 0) tried << "beam of " << bounds.beamWidth << " and ";
+    tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": " << glance.maxNodes << " positions, ";
+    if (bounds.beamWidth > 0) tried << "a beam of " << bounds.beamWidth << " over " << bounds.maxNodes << ", ";
     tried << std::size(kStrategies) << " x " << bounds.maxNodes << " positions, play ticks up to " << bounds.maxTick;
   }
   out.bounds = tried.str();

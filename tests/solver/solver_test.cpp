@@ -148,7 +148,7 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
   } cases[] = {
       {"the goal right above the hole", kGoalAbove, 0, 1, 0},
       {"a wall broken by a match", kBehindWall, 0, 30, 1},
-      {"stage 1", nullptr, 1, 120, 2},
+      {"stage 1", nullptr, 1, 90, 2},
       // The best-first orders find no way here within their bounds, the beam does: the cells under
       // the top walls take no block until a first match has opened one of their sides.
       {"stage 5, its last walls reached only from dead ends", nullptr, 5, 240, 2},
@@ -184,7 +184,8 @@ TEST(Search, TheGoalRightAboveTheHoleTakesOneDownPress) {
 }
 
 TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
-  // Every pass (the beam and two best-first orders, at each margin floor) stops at the bound.
+  // Every pass (a short best-first look, the beam and two best-first orders, at each margin floor)
+  // stops at its bound.
   struct Case {
     const char* name;
     const char* map;
@@ -197,8 +198,9 @@ TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
     const solver::Solution sol = solver::SolveStage(c.map, bounds);
     EXPECT_FALSE(sol.found);
     EXPECT_TRUE(sol.presses.empty());
-    EXPECT_LE(sol.nodes, 3 * 2000 * static_cast<int64_t>(bounds.marginFloors.size()));
-    EXPECT_NE(sol.bounds.find("margin >= 121: beam of 50 and 2 x 2000 positions, play ticks up to 2400"), std::string::npos)
+    EXPECT_LE(sol.nodes, (500 + 3 * 2000) * static_cast<int64_t>(bounds.marginFloors.size()));
+    EXPECT_NE(sol.bounds.find("margin >= 121: 500 positions, a beam of 50 over 2000, 2 x 2000 positions, play ticks up to 2400"),
+              std::string::npos)
         << sol.bounds;
     EXPECT_NE(sol.bounds.find("margin >= 1: "), std::string::npos) << sol.bounds;
   }
