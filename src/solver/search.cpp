@@ -510,6 +510,15 @@ void BreakAround(const SoloState& s, const Pair& p, Opened& open) {
     }
 }
 
+// A block above the window (or gone out below, which is the same place on the ring) is out of the
+// hole's reach until the turns bring it in: five block steps for each turn, as a turn gives the
+// hole time for about that many.
+int32_t Waiting(const SoloState& s, Cell2 block) {
+  const int w = WindowRow(s, block.row);
+  if (w >= 1 && w <= 7) return 0;
+  return 5 * (1 - (w == 8 ? -8 : w));
+}
+
 // The cheapest pair of equal blocks not yet spent: one brought to `at`, the other beside it; of
 // equal ones, the pair whose match breaks the most walls.
 Pair PairAt(const SoloState& s, Cell2 at, const Opened& open, const std::vector<Cell2>& blocks, const std::vector<bool>& spent) {
@@ -527,7 +536,8 @@ Pair PairAt(const SoloState& s, Cell2 at, const Opened& open, const std::vector<
       if (spent[i] || toAt[blocks[i].row][blocks[i].col] > best.cost) continue;
       for (size_t j = 0; j < blocks.size(); ++j) {
         if (j == i || spent[j] || s.board[blocks[i].row][blocks[i].col] != s.board[blocks[j].row][blocks[j].col]) continue;
-        const int32_t d = std::max(toAt[blocks[i].row][blocks[i].col] + toBeside[blocks[j].row][blocks[j].col], 1);
+        const int32_t d = std::max(toAt[blocks[i].row][blocks[i].col] + toBeside[blocks[j].row][blocks[j].col], 1) +
+                          Waiting(s, blocks[i]) + Waiting(s, blocks[j]);
         if (d < best.cost || (d == best.cost && walls > best.walls)) best = {d, i, j, at, beside, walls};
       }
     }
@@ -562,7 +572,7 @@ int32_t PairsFor(const SoloState& s, const std::vector<Cell2>& walls, const std:
     ++total;
     Pair best;
     for (const Cell2 m : OpenSides(s, wall, open))
-      if (TakesBlock(s, m.row, m.col, open)) {
+      if (IsBlock(s.board[m.row][m.col]) || TakesBlock(s, m.row, m.col, open)) {
         const Pair p = PairAt(s, m, open, blocks, spent);
         if (p.cost < best.cost) best = p;
       }
