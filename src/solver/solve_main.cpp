@@ -21,7 +21,8 @@ const char* kUsage =
     "usage: vorlix-solve --stage N [--nodes K]   print a script that clears stage N (1-20)\n"
     "       vorlix-solve --all DIR [--nodes K]   write DIR/stageNN.vsc for every stage, DIR/campaign.vsc\n"
     "                                            and DIR/README.md with the summary table\n"
-    "K bounds the positions the search expands per pass (default 300000).\n"
+    "K bounds the positions each pass expands (default 100000): a best-first look of K/4, a beam of\n"
+    "1000 a layer, then two best-first orders, at a margin of more than 120 ticks and then at any.\n"
     "Every solution is played through the script runner on the real game before it counts.\n"
     "Exit status 0 when every stage asked for is cleared, 1 when one is not, 2 on bad arguments.\n";
 
