@@ -18,11 +18,11 @@ using namespace vorlix;
 using namespace vorlix::solver;
 
 const char* kUsage =
-    "usage: vorlix-solve --stage N [--nodes K]   print a script that clears stage N (1-20)\n"
-    "       vorlix-solve --all DIR [--nodes K]   write DIR/stageNN.vsc for every stage, DIR/campaign.vsc\n"
-    "                                            and DIR/README.md with the summary table\n"
+    "usage: vorlix-solve --stage N [--nodes K] [--beam W]   print a script that clears stage N (1-20)\n"
+    "       vorlix-solve --all DIR [--nodes K] [--beam W]   write DIR/stageNN.vsc for every stage, DIR/campaign.vsc\n"
+    "                                                       and DIR/README.md with the summary table\n"
     "K bounds the positions each pass expands (default 100000): a best-first look of K/4, a beam of\n"
-    "1000 a layer, then two best-first orders, at a margin of more than 120 ticks and then at any.\n"
+    "W a layer (default 1000), then two best-first orders, at a margin of more than 120 ticks and then at any.\n"
     "Every solution is played through the script runner on the real game before it counts.\n"
     "Exit status 0 when every stage asked for is cleared, 1 when one is not, 2 on bad arguments.\n";
 
@@ -133,6 +133,12 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--all" && hasValue) {
       dir = argv[++i];
+    } else if (a == "--beam" && hasValue) {
+      bounds.beamWidth = std::atoi(argv[++i]);
+      if (bounds.beamWidth < 0) {
+        std::cerr << "vorlix-solve: --beam wants a width of 0 (no beam) or more\n";
+        return 2;
+      }
     } else if (a == "--nodes" && hasValue) {
       bounds.maxNodes = std::atoll(argv[++i]);
       if (bounds.maxNodes < 1) {
