@@ -9,14 +9,15 @@
 #include "key_codes.h"
 
 namespace vorlix::input {
-namespace {
 
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> ScriptWords(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream in(line);
   for (std::string w; in >> w;) words.push_back(w);
   return words;
 }
+
+namespace {
 
 std::optional<int64_t> Integer(const std::string& text) {
   int64_t value = 0;
@@ -66,7 +67,7 @@ std::string Arguments(const std::vector<std::string>& w, size_t count) {
 
 bool ParseScriptLine(const std::string& line, std::optional<ScriptCommand>& command, std::string& error) {
   command.reset();
-  const auto w = Words(line);
+  const auto w = ScriptWords(line);
   if (w.empty() || w[0][0] == '#') return true;
   const std::string& name = w[0];
   ScriptCommand c;

@@ -18,6 +18,9 @@ struct ScriptCommand {
   std::string text;          // Frame: the path; Random: the numbers as written
 };
 
+// A line split into its words as the language reads it: at white space.
+std::vector<std::string> ScriptWords(const std::string& line);
+
 // One line of a script. False for a bad line, with `error` saying why; true otherwise, with no
 // command for a blank or comment line.
 bool ParseScriptLine(const std::string& line, std::optional<ScriptCommand>& command, std::string& error);

@@ -5,16 +5,10 @@
 #include <sstream>
 #include <vector>
 
+#include "script_language.h"
+
 namespace vorlix::fuzz {
 namespace {
-
-// Words as the runner sees them: split at white space by the stream extraction operator.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 // The lines as std::getline gives them: split at '\n', without a last empty line.
 std::vector<std::string> Lines(const std::string& text) {
@@ -44,7 +38,7 @@ std::optional<std::string> Prepare(const std::string& input) {
   int64_t waited = 0;
   std::istringstream in(input);
   for (std::string line; std::getline(in, line);) {
-    const auto words = Words(line);
+    const auto words = input::ScriptWords(line);  // as the runner reads it
     waited += WaitOf(words);
     if (waited > kWaitBudgetMs) return std::nullopt;
     if (!words.empty() && words[0] == "frame") {

@@ -8,19 +8,11 @@
 
 #include "demos.h"
 #include "input_seam.h"
+#include "read_replay.h"
 #include "replay.h"
 
 namespace vorlix::input {
 namespace {
-
-Replay Read(const std::string& script) {
-  std::istringstream in(script);
-  Replay r;
-  int64_t line = -1;
-  std::string error;
-  EXPECT_TRUE(ReadReplay(in, r, line, error)) << "line " << line << ": " << error;
-  return r;
-}
 
 // A demo playing as the desktop plays it, checked for its hand-over after every tick.
 struct Demo {

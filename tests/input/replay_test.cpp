@@ -12,6 +12,7 @@
 #include "driver.h"
 #include "input_seam.h"
 #include "recorder.h"
+#include "read_replay.h"
 #include "replay.h"
 #include "script_language.h"
 #include "script_runner.h"
@@ -28,15 +29,6 @@ std::string RunnerState(const std::string& script) {
   const std::string text = out.str();
   const size_t last = text.rfind('\n', text.size() - 2);
   return text.substr(last == std::string::npos ? 0 : last + 1, text.size() - (last == std::string::npos ? 0 : last + 1) - 1);
-}
-
-Replay Read(const std::string& script) {
-  std::istringstream in(script);
-  Replay r;
-  int64_t line = -1;
-  std::string error;
-  EXPECT_TRUE(ReadReplay(in, r, line, error)) << "line " << line << ": " << error;
-  return r;
 }
 
 // Plays a replay through a seam to its end, recording what the seam applies.
