@@ -110,35 +110,68 @@ std::string StageScript(int stage, const Solution& sol) {
 }
 
 std::string CampaignScript(const std::vector<Solution>& solutions) {
+  std::vector<int> cleared, skipped;
+  for (size_t i = 0; i < solutions.size(); ++i) (solutions[i].found ? cleared : skipped).push_back(static_cast<int>(i) + 1);
+  const bool all = skipped.empty();
   Writer w;
   w.Line("# The whole single-player game by keys in one run: stage 1 chosen on the menu, every stage");
   w.Line("# cleared with the solutions of tests/scenarios/stages, Space on each result screen going on");
-  w.Line("# to the next, and after stage 20 Escape: the title shows the ring of all twenty cleared");
-  w.Line("# stages and the message that twenty cleared stages bring. Written by vorlix-solve --all.");
+  w.Line("# to the next, and after the last stage Escape: the title shows the ring of the cleared stages");
+  if (all) {
+    w.Line("# (all twenty) and the message that twenty cleared stages bring.");
+  } else {
+    std::string names;
+    for (const int s : skipped) names += (names.empty() ? "" : ", ") + std::to_string(s);
+    w.Line("# and no message. Stage " + names + " has no solution (see README.md): its number stays off the");
+    w.Line("# ring, and the menu takes the run past it (Escape on the result screen before it, Right on");
+    w.Line("# the stage line, Space).");
+  }
+  w.Line("# Written by vorlix-solve --all.");
   w.WaitUntil(kMenuTick);
   w.Line("frame title-before.bmp");
   w.Line("#> count(222, 120, 200, 18, [250, 250, 200]) == 0");
   w.Line("#> count(112, 100, 337, 230, [30, 90, 210]) == 0");
-  int64_t t0 = ChooseStage(w, 1);
-  for (size_t i = 0; i < solutions.size(); ++i) {
-    const int stage = static_cast<int>(i) + 1;
-    w.Line("# " + Header(stage, solutions[i]));
-    const int64_t result = PlayStage(w, solutions[i], t0);
+  if (cleared.empty()) return w.str();
+  int64_t t0 = ChooseStage(w, cleared[0]);
+  bool onStageLine = cleared[0] > 1;
+  for (size_t i = 0; i < cleared.size(); ++i) {
+    const int stage = cleared[i];
+    w.Line("# " + Header(stage, solutions[stage - 1]));
+    const int64_t result = PlayStage(w, solutions[stage - 1], t0);
     CheckCleared(w, stage, result);
-    if (stage < static_cast<int>(solutions.size())) {
-      w.Press("Space", result + kPlayTick);
-      t0 = result + kPlayTick;
-      w.Line("state");
-      w.Line("#> gameState == 0 and labels[\"Label6(1)\"].text == \"" + std::to_string(stage + 1) + "\"");
+    const int64_t read = result + kPlayTick;  // the result tick that reads the next key
+    if (i + 1 == cleared.size()) {
+      w.Press("Escape", read);
+    } else if (cleared[i + 1] == stage + 1) {
+      w.Press("Space", read);
+      t0 = read;
     } else {
-      w.Press("Escape", result + kPlayTick);
+      // To the menu, whose ticks start a tick's interval after the Escape is read; the stage option
+      // already stands on the stage after the one just cleared.
+      w.Press("Escape", read);
+      int64_t t = read + kMenuTick;
+      for (; !onStageLine; onStageLine = true) {
+        w.Press("Down", t);
+        w.Press("Down", t += kMenuTick);
+        t += kMenuTick;
+      }
+      for (int s = stage + 1; s < cleared[i + 1]; ++s, t += kMenuTick) w.Press("Right", t);
+      w.Press("Space", t);
+      t0 = t;
+    }
+    if (i + 1 < cleared.size()) {
+      w.Line("state");
+      w.Line("#> gameState == 0 and labels[\"Label6(1)\"].text == \"" + std::to_string(cleared[i + 1]) + "\"");
     }
   }
-  w.Line("# Back on the menu: every stage marked cleared, the ring complete on the title.");
+  w.Line(all ? "# Back on the menu: every stage marked cleared, the ring complete on the title."
+             : "# Back on the menu: the cleared stages marked, the others not; their numbers on the title.");
   w.WaitUntil(w.now() + 90);
   w.Line("state");
   w.Line("#> timers.Timer3 == 100 and timers.Timer1 == 0 and timers.Timer2 == 0 and panels.titl");
-  w.Line("#> stageClear[1:21] == [9] * 20 and optValue[3] == 1");
+  std::string marks;
+  for (size_t i = 0; i < solutions.size(); ++i) marks += std::string(i ? ", " : "") + (solutions[i].found ? "9" : "0");
+  w.Line("#> stageClear[1:21] == [" + marks + "] and optValue[3] == " + std::to_string(cleared.back() % 20 + 1));
   w.Line("frame title-after.bmp");
   // Each number's place: the ring's centre (160, 180) on the title panel at x = 112, radius 130.
   for (int i = 1; i <= 20; ++i) {
@@ -146,10 +179,11 @@ std::string CampaignScript(const std::vector<Solution>& solutions) {
     const int x = 112 + static_cast<int>(std::floor(160 + 130 * std::sin(a)));
     const int y = static_cast<int>(std::floor(180 + 130 * std::cos(a)));
     char line[160];
-    std::snprintf(line, sizeof line, "#> count(%d, %d, 26, 18, [%d, 90, %d]) >= 4", x, y, 10 * i + 20, 220 - 10 * i);
+    std::snprintf(line, sizeof line, "#> count(%d, %d, 26, 18, [%d, 90, %d]) %s", x, y, 10 * i + 20, 220 - 10 * i,
+                  solutions[i - 1].found ? ">= 4" : "== 0");
     w.Line(line);
   }
-  w.Line("#> count(222, 120, 200, 18, [250, 250, 200]) > 20");
+  w.Line(std::string("#> count(222, 120, 200, 18, [250, 250, 200]) ") + (all ? "> 20" : "== 0"));
   return w.str();
 }
 

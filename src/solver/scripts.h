@@ -12,9 +12,10 @@ namespace vorlix::solver {
 // Space; the presses; the result screen checked in state and frame.
 std::string StageScript(int stage, const Solution& solution);
 
-// All twenty stages from program start, stage 1 chosen on the menu, each cleared and the next
-// started with Space on its result screen; after stage 20 Escape, and the title checked for the
-// complete ring of cleared stages and the message that twenty bring.
+// The twenty stages from program start, stage 1 chosen on the menu, each cleared and the next
+// started with Space on its result screen; after the last Escape, and the title checked for the
+// ring of cleared stages and, when all twenty are, the message that they bring. A stage whose
+// solution is not found is passed by through the menu and checked as not cleared.
 std::string CampaignScript(const std::vector<Solution>& solutions);
 
 // Runs a script through the script runner and reports whether its last printed state shows the

@@ -20,6 +20,7 @@ struct Press {
 struct Bounds {
   int64_t maxNodes = 100000;  // positions one search may expand
   int32_t beamWidth = 1000;   // positions each layer of the beam keeps; 0: no beam
+  int32_t planWidth = 100;    // positions each layer of the plan's chain of aims keeps; 0: no plan
   int32_t maxTick = 2400;    // no position later than this play tick is expanded
   // The passes, each requiring at least this many ticks between a key being read and the ring
   // turn that would push the idle hole out; the first pass that finds a way wins.

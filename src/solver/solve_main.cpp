@@ -18,11 +18,14 @@ using namespace vorlix;
 using namespace vorlix::solver;
 
 const char* kUsage =
-    "usage: vorlix-solve --stage N [--nodes K] [--beam W]   print a script that clears stage N (1-20)\n"
-    "       vorlix-solve --all DIR [--nodes K] [--beam W]   write DIR/stageNN.vsc for every stage, DIR/campaign.vsc\n"
-    "                                                       and DIR/README.md with the summary table\n"
+    "usage: vorlix-solve --stage N [--nodes K] [--beam W] [--plan P]   print a script that clears stage N (1-20)\n"
+    "       vorlix-solve --all DIR [--nodes K] [--beam W] [--plan P]   write DIR/stageNN.vsc for every stage cleared,\n"
+    "                      DIR/campaign.vsc (all of them in one run) and DIR/README.md with the summary table\n"
     "K bounds the positions each pass expands (default 100000): a best-first look of K/4, a beam of\n"
-    "W a layer (default 1000), then two best-first orders, at a margin of more than 120 ticks and then at any.\n"
+    "W a layer (default 1000), two best-first orders, then a chain of aims (break this wall with a\n"
+    "match of that colour, then the next) keeping P positions a layer (default 100), with K/50\n"
+    "positions an aim and 40 K in all; at a margin of more than 120 ticks and then at any. 0 turns\n"
+    "the beam or the chain off.\n"
     "Every solution is played through the script runner on the real game before it counts.\n"
     "Exit status 0 when every stage asked for is cleared, 1 when one is not, 2 on bad arguments.\n";
 
@@ -84,6 +87,7 @@ int All(const GameState& tables, const std::filesystem::path& dir, const Bounds&
     everyOne = everyOne && r.verified;
     if (!r.verified) unsolved += "- stage " + std::to_string(stage) + ": " + r.why + "\n";
     solutions.push_back(r.solution);
+    solutions.back().found = r.verified;
   }
   char totals[200];
   std::snprintf(totals, sizeof totals, "\nAll twenty stages searched in %.1f s (%lld positions at most per search).\n", total,
@@ -96,21 +100,22 @@ int All(const GameState& tables, const std::filesystem::path& dir, const Bounds&
     std::cerr << "vorlix-solve: cannot write into " << dir << '\n';
     return 1;
   }
-  if (!everyOne) return 1;
-  // The campaign only when every stage has its solution, and only when it clears all twenty.
+  // The campaign over the stages cleared, written only when it clears every one of them in one run.
   const std::string campaign = CampaignScript(solutions);
   std::vector<int> stages;
-  for (int s = 1; s <= 20; ++s) stages.push_back(s);
+  for (int s = 1; s <= 20; ++s)
+    if (solutions[s - 1].found) stages.push_back(s);
   std::string why;
   if (!ScriptClears(campaign, stages, true, &why)) {
-    std::cerr << "vorlix-solve: the campaign does not clear every stage: " << why << '\n';
+    std::cerr << "vorlix-solve: the campaign does not clear its stages: " << why << '\n';
+    std::filesystem::remove(dir / "campaign.vsc");
     return 1;
   }
   if (!WriteFile(dir / "campaign.vsc", campaign)) {
     std::cerr << "vorlix-solve: cannot write " << (dir / "campaign.vsc") << '\n';
     return 1;
   }
-  return 0;
+  return everyOne ? 0 : 1;
 }
 
 }  // namespace
@@ -137,6 +142,12 @@ int main(int argc, char** argv) {
       bounds.beamWidth = std::atoi(argv[++i]);
       if (bounds.beamWidth < 0) {
         std::cerr << "vorlix-solve: --beam wants a width of 0 (no beam) or more\n";
+        return 2;
+      }
+    } else if (a == "--plan" && hasValue) {
+      bounds.planWidth = std::atoi(argv[++i]);
+      if (bounds.planWidth < 0) {
+        std::cerr << "vorlix-solve: --plan wants a width of 0 (no chain of aims) or more\n";
         return 2;
       }
     } else if (a == "--nodes" && hasValue) {

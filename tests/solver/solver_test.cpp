@@ -6,6 +6,7 @@
 #include <random>
 
 #include "fixture.h"
+#include "plan.h"
 #include "search.h"
 #include "solo_model.h"
 #include "tables.h"
@@ -174,6 +175,29 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
   }
 }
 
+TEST_F(Replay, TheChainOfAimsClearsAStageWhoseWallsFallOneAfterAnother) {
+  // Stage 15: four rows of walls between the hole and the goals, and pairs that leave the window
+  // early or sit walled in; each wall wants a pair chosen for it, and a pair spent on another
+  // wall is missed later. The other passes find no way here within their bounds.
+  GameState tables;
+  InitTables(tables);
+  const std::string map = tables.stageMap[15];
+  solver::PlanBounds bounds;
+  bounds.aimsEach = 20;
+  solver::Solution sol;
+  ASSERT_TRUE(solver::PlanBeam(solver::LoadSoloStage(map), bounds, sol));
+  EXPECT_LE(sol.nodes, bounds.maxNodes);
+  int32_t margin = 0;
+  const SoloState end = solver::PlayPresses(map, sol.presses, &margin);
+  EXPECT_EQ(end.gameState, 5);
+  EXPECT_EQ(end.tick, sol.clearTick);
+  EXPECT_EQ(margin, sol.margin);
+  EXPECT_GT(margin, 0);
+  int matches = 0;
+  EXPECT_EQ(Run(map, sol.presses, &matches), 5);
+  EXPECT_GE(matches, 3);
+}
+
 TEST(Search, TheGoalRightAboveTheHoleTakesOneDownPress) {
   // Down slides the goal above the hole into it on play tick 1; it settles on tick 5.
   const solver::Solution sol = solver::SolveStage(kGoalAbove);
@@ -184,8 +208,8 @@ TEST(Search, TheGoalRightAboveTheHoleTakesOneDownPress) {
 }
 
 TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
-  // Every pass (a short best-first look, the beam and two best-first orders, at each margin floor)
-  // stops at its bound.
+  // Every pass (a short best-first look, the beam, two best-first orders and the chain of aims, at
+  // each margin floor) stops at its bound.
   struct Case {
     const char* name;
     const char* map;
@@ -198,8 +222,9 @@ TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
     const solver::Solution sol = solver::SolveStage(c.map, bounds);
     EXPECT_FALSE(sol.found);
     EXPECT_TRUE(sol.presses.empty());
-    EXPECT_LE(sol.nodes, (500 + 3 * 2000) * static_cast<int64_t>(bounds.marginFloors.size()));
-    EXPECT_NE(sol.bounds.find("margin >= 121: 500 positions, a beam of 50 over 2000, 2 x 2000 positions, play ticks up to 2400"),
+    EXPECT_LE(sol.nodes, (500 + 3 * 2000 + 2 * 40 * 2000) * static_cast<int64_t>(bounds.marginFloors.size()));
+    EXPECT_NE(sol.bounds.find("margin >= 121: 500 positions, a beam of 50 over 2000, 2 x 2000 positions, a chain of aims 100 wide "
+                              "with 8 and then 20 aims a position, 100 positions an aim and 80000 in all, play ticks up to 2400"),
               std::string::npos)
         << sol.bounds;
     EXPECT_NE(sol.bounds.find("margin >= 1: "), std::string::npos) << sol.bounds;
