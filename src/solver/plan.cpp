@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <queue>
-#include <unordered_map>
 
 #include "cell_codes.h"
 #include "estimates.h"
@@ -130,11 +129,11 @@ std::vector<AimResult> SearchAim(const SoloState& start, const Aim& aim, const A
   std::vector<AimResult> found;
   std::vector<Node> nodes;
   std::priority_queue<Entry> open;
-  std::unordered_map<Key, int32_t, KeyHash> seen;
+  Visited seen;
   const int32_t h0 = AimEstimate(start, aim);
   if (h0 < 0) return found;
   nodes.push_back({start, -1, {}, 0, kFar, false, h0});
-  seen[KeyOf(start)] = start.tick;
+  seen.Earlier(start);
   open.push({start.tick + 2 * h0, kFar, 0});
   int64_t expanded = 0;
   while (!open.empty() && expanded < b.maxNodes && found.size() < b.most) {
@@ -153,17 +152,11 @@ std::vector<AimResult> SearchAim(const SoloState& start, const Aim& aim, const A
     if (node.s.tick > b.maxTick) continue;
     const Reach reach = HoleReach(node.s);
     for (const Action& a : Actions(node.s, reach)) {
-      Node child{node.s, e.index, a, node.moves, node.margin, false, -1};
+      Node child;
       bool matched = false;
-      if (!Apply(child.s, a, &reach, nullptr, child.margin, matched) || child.margin < b.floor) continue;
+      if (!Child(node, e.index, a, reach, b.floor, child, matched)) continue;
       const bool met = AimMet(child.s, aim);
-      if (matched && !met) continue;
-      if (!met && ShutIn(child.s)) continue;
-      auto [it, fresh] = seen.try_emplace(KeyOf(child.s), child.s.tick);
-      if (!fresh) {
-        if (it->second <= child.s.tick) continue;
-        it->second = child.s.tick;
-      }
+      if ((matched && !met) || (!met && ShutIn(child.s)) || !seen.Earlier(child.s)) continue;
       int32_t h = 0;
       if (met) {
         child.done = true;
@@ -235,7 +228,7 @@ std::vector<Action> PlanSteps(const std::vector<PlanNode>& nodes, int32_t last) 
 bool PlanBeam(const SoloState& start, const PlanBounds& bounds, Solution& out) {
   std::vector<PlanNode> nodes{{start, -1, {}}};
   std::vector<int32_t> layer{0};
-  std::unordered_map<Key, int32_t, KeyHash> seen;  // the earliest tick at which a position was reached
+  Visited seen;
   int64_t spent = 0;
   while (!layer.empty() && spent < bounds.maxNodes) {
     std::vector<std::pair<int64_t, int32_t>> next;  // rank, node
@@ -253,11 +246,7 @@ bool PlanBeam(const SoloState& start, const PlanBounds& bounds, Solution& out) {
             out.nodes += spent;
             return ReplaySteps(start, PlanSteps(nodes, last), out);
           }
-          auto [it, fresh] = seen.try_emplace(KeyOf(r.end), r.end.tick);
-          if (!fresh) {
-            if (it->second <= r.end.tick) continue;
-            it->second = r.end.tick;
-          }
+          if (!seen.Earlier(r.end)) continue;
           const int32_t left = ChainEstimate(r.end);
           // A block step of the estimate is worth about five presses of five ticks each.
           if (left >= 0) next.push_back({int64_t{125} * left + r.end.tick, last});

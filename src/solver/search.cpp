@@ -7,7 +7,6 @@
 #include <chrono>
 #include <queue>
 #include <sstream>
-#include <unordered_map>
 
 #include "estimates.h"
 #include "plan.h"
@@ -35,11 +34,11 @@ constexpr Strategy kBeamStrategy{ChainEstimate, 5};
 bool Search(const SoloState& start, const Strategy& how, int32_t floor, const Bounds& bounds, Solution& out) {
   std::vector<Node> nodes;
   std::priority_queue<Entry> open;
-  std::unordered_map<Key, int32_t, KeyHash> seen;  // the earliest tick at which a position was reached
+  Visited seen;
   const int32_t h0 = how.estimate(start);
   if (h0 < 0) return false;
   nodes.push_back({start, -1, {}, 0, kFar, false, h0});
-  seen[KeyOf(start)] = start.tick;
+  seen.Earlier(start);
   open.push({how.weight * h0, kFar, 0});
   int64_t expanded = 0;
   while (!open.empty() && expanded < bounds.maxNodes) {
@@ -66,22 +65,16 @@ bool Search(const SoloState& start, const Strategy& how, int32_t floor, const Bo
     if (node.s.tick > bounds.maxTick) continue;
     const Reach reach = HoleReach(node.s);
     for (const Action& a : Actions(node.s, reach)) {
-      Node child{node.s, e.index, a, node.moves, node.margin, false, -1};
-      std::vector<Press> presses;
+      Node child;
       bool matched = false;
-      if (!Apply(child.s, a, &reach, &presses, child.margin, matched) || child.margin < floor) continue;
+      if (!Child(node, e.index, a, reach, floor, child, matched)) continue;
       if (child.s.gameState != 5 && ShutIn(child.s)) continue;
-      child.moves += static_cast<int32_t>(presses.size());
       int32_t h = node.estimate;
       if (child.s.gameState == 5) {
         child.done = true;
         h = 0;
-      } else {
-        auto [it, fresh] = seen.try_emplace(KeyOf(child.s), child.s.tick);
-        if (!fresh) {
-          if (it->second <= child.s.tick) continue;
-          it->second = child.s.tick;
-        }
+      } else if (!seen.Earlier(child.s)) {
+        continue;
       }
       nodes.push_back(child);
       open.push({child.moves + how.weight * h, std::min(child.margin, kFar), static_cast<int32_t>(nodes.size() - 1)});
@@ -97,11 +90,11 @@ bool Search(const SoloState& start, const Strategy& how, int32_t floor, const Bo
 // best-first order spends its bound on the many ways of the first steps.
 bool Beam(const SoloState& start, const Strategy& how, int32_t floor, const Bounds& bounds, Solution& out) {
   std::vector<Node> nodes;
-  std::unordered_map<Key, int32_t, KeyHash> seen;  // the earliest tick at which a position was reached
+  Visited seen;
   const int32_t h0 = how.estimate(start);
   if (h0 < 0) return false;
   nodes.push_back({start, -1, {}, 0, kFar, false, h0});
-  seen[KeyOf(start)] = start.tick;
+  seen.Earlier(start);
   std::vector<int32_t> layer{0};
   int64_t expanded = 0;
   while (!layer.empty() && expanded < bounds.maxNodes) {
@@ -113,22 +106,15 @@ bool Beam(const SoloState& start, const Strategy& how, int32_t floor, const Boun
       if (node.s.tick > bounds.maxTick) continue;
       const Reach reach = HoleReach(node.s);
       for (const Action& a : Actions(node.s, reach)) {
-        Node child{node.s, index, a, node.moves, node.margin, false, -1};
-        std::vector<Press> presses;
+        Node child;
         bool matched = false;
-        if (!Apply(child.s, a, &reach, &presses, child.margin, matched) || child.margin < floor) continue;
-        child.moves += static_cast<int32_t>(presses.size());
+        if (!Child(node, index, a, reach, floor, child, matched)) continue;
         if (child.s.gameState == 5) {
           nodes.push_back(child);
           out.nodes += expanded;
           return Replay(start, nodes, static_cast<int32_t>(nodes.size() - 1), out);
         }
-        if (ShutIn(child.s)) continue;
-        auto [it, fresh] = seen.try_emplace(KeyOf(child.s), child.s.tick);
-        if (!fresh) {
-          if (it->second <= child.s.tick) continue;
-          it->second = child.s.tick;
-        }
+        if (ShutIn(child.s) || !seen.Earlier(child.s)) continue;
         child.estimate = how.estimate(child.s);
         if (child.estimate < 0) continue;
         nodes.push_back(child);

@@ -137,6 +137,23 @@ std::vector<Action> Actions(const SoloState& s, const Reach& reach) {
 }
 
 
+bool Child(const Node& parent, int32_t index, const Action& a, const Reach& reach, int32_t floor, Node& child, bool& matched) {
+  child = {parent.s, index, a, parent.moves, parent.margin, false, -1};
+  std::vector<Press> presses;
+  matched = false;
+  if (!Apply(child.s, a, &reach, &presses, child.margin, matched) || child.margin < floor) return false;
+  child.moves += static_cast<int32_t>(presses.size());
+  return true;
+}
+
+bool Visited::Earlier(const SoloState& s) {
+  auto [it, fresh] = ticks_.try_emplace(KeyOf(s), s.tick);
+  if (fresh) return true;
+  if (it->second <= s.tick) return false;
+  it->second = s.tick;
+  return true;
+}
+
 bool ReplaySteps(const SoloState& start, const std::vector<Action>& steps, Solution& out) {
   SoloState s = start;
   int32_t margin = kFar;

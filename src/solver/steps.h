@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "search.h"
@@ -78,6 +79,22 @@ struct Node {
   int32_t estimate = -1;  // -1 until worked out, when the node first comes up
 };
 
+
+// The position after step `a` from node `parent` (at `index`), its presses counted and its least
+// margin kept; false when the step loses the game, is refused, or reads a key nearer than `floor`
+// ticks to the turn that would push the hole out. `matched` tells whether it made a match.
+bool Child(const Node& parent, int32_t index, const Action& a, const Reach& reach, int32_t floor, Node& child, bool& matched);
+
+// The earliest play tick at which each position was reached: a position reached again no earlier
+// is not worth trying again.
+class Visited {
+ public:
+  // Whether `s` is new or reached earlier than before; remembers it so.
+  bool Earlier(const SoloState& s);
+
+ private:
+  std::unordered_map<Key, int32_t, KeyHash> ticks_;
+};
 
 // Every step from a position: each block or goal in the window that the hole can reach the side
 // of and slide, and the wait for the next ring turn.
