@@ -282,7 +282,8 @@ int32_t StageEstimate(const SoloState& s) {
   CostMap way;
   for (auto& row : way) row.fill(kFar);
   Done done{};
-  way[RingRow(s, s.posY)][s.posX] = 0;
+  const Cell2 hole = HoleCell(s);
+  way[hole.row][hole.col] = 0;
   for (;;) {
     Cell2 at{};
     const int32_t best = Nearest(way, done, at);
@@ -301,7 +302,7 @@ int32_t StageEstimate(const SoloState& s) {
 // The second estimate: walls between the hole and a goal, and how far the nearest pair of equal
 // blocks is from the first of them on such a way.
 int32_t WallEstimate(const SoloState& s) {
-  const Cell2 hole{static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)};
+  const Cell2 hole = HoleCell(s);
   std::vector<Cell2> goals;
   for (int R = 1; R <= 16; ++R)
     for (int c = 0; c <= 4; ++c)
@@ -405,7 +406,7 @@ std::vector<Cell2> OpenSides(const SoloState& s, Cell2 at, const Opened& open) {
 // hole can stand beside, the cheapest in the pairs its walls need (PairsFor). Trying every first
 // wall keeps the estimate from jumping as the hole walks from one to another.
 int32_t ChainEstimate(const SoloState& s) {
-  const Cell2 hole{static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)};
+  const Cell2 hole = HoleCell(s);
   const CostMap fromHole = WallCosts(s, {hole});
   const TowardGoal toGoal = WaysToGoals(s);
   int32_t fewest = kFar;

@@ -14,26 +14,6 @@
 namespace vorlix::solver {
 namespace {
 
-// Cells the hole can reach, blocks being no obstacle to it, through the rows that are or will come
-// into the window.
-Opened HoleRegion(const SoloState& s) {
-  Opened in{};
-  std::vector<Cell2> queue{{static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)}};
-  in[queue[0].row][queue[0].col] = true;
-  for (size_t i = 0; i < queue.size(); ++i) {
-    const Cell2 at = queue[i];
-    for (int k = 0; k < 4; ++k) {
-      const int c = at.col + kTargetDx[k], R = Wrap(at.row + kTargetDy[k]);
-      if (c < 0 || c > 4 || in[R][c] || Cut(s, at.row, R)) continue;
-      const int v = s.board[R][c];
-      if (v == kWall || v == kGoal) continue;
-      in[R][c] = true;
-      queue.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
-    }
-  }
-  return in;
-}
-
 // Ticks until ring row R stands inside the window (0 when it does); kFar when it has just left.
 int32_t TicksUntilShown(const SoloState& s, int R) {
   const int w = WindowRow(s, R);
@@ -42,7 +22,8 @@ int32_t TicksUntilShown(const SoloState& s, int R) {
   return TurnTick(TurnsBy(s.tick) + turns) - s.tick;
 }
 
-// The hole's steps to every cell, through anything but walls and goals (it slides blocks aside).
+// The hole's steps to every cell, through anything but walls and goals (it slides blocks aside),
+// through the rows that are or will come into the window.
 CostMap HoleSteps(const SoloState& s, Cell2 from) {
   CostMap dist;
   for (auto& row : dist) row.fill(kFar);
@@ -70,9 +51,8 @@ struct Aim {
 // Ticks the aim needs at least, roughly: a block step takes about five presses of five ticks, and
 // nothing is met before the cells it needs come into the window. -1: the aim cannot be met.
 int32_t AimEstimate(const SoloState& s, const Aim& aim) {
-  const Cell2 hole{static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)};
   const Opened none{};
-  const CostMap fromHole = HoleSteps(s, hole);
+  const CostMap fromHole = HoleSteps(s, HoleCell(s));
   if (aim.goal) {
     int32_t best = kFar;
     for (int R = 1; R <= 16; ++R)
@@ -176,7 +156,7 @@ std::vector<AimResult> SearchAim(const SoloState& start, const Aim& aim, const A
 // wall beside the region with every colour that has two blocks in it; walls on the ways to a goal
 // through the fewest walls first, and of those the nearest aim.
 std::vector<Aim> AimsFrom(const SoloState& s) {
-  const Opened region = HoleRegion(s);
+  const CostMap fromHole = HoleSteps(s, HoleCell(s));
   const TowardGoal toGoal = WaysToGoals(s);
   std::array<int, 8> pairs{};
   bool touchesGoal = false;
@@ -184,7 +164,7 @@ std::vector<Aim> AimsFrom(const SoloState& s) {
   Opened listed{};
   for (int R = 1; R <= 16; ++R)
     for (int c = 0; c <= 4; ++c) {
-      if (!region[R][c]) continue;
+      if (fromHole[R][c] >= kFar) continue;
       if (IsBlock(s.board[R][c])) ++pairs[s.board[R][c] - 20];
       for (int k = 0; k < 4; ++k) {
         const int xc = c + kTargetDx[k], xr = Wrap(R + kTargetDy[k]);

@@ -59,7 +59,7 @@ int32_t Margin(const SoloState& s) {
 Reach HoleReach(const SoloState& s) {
   Reach r;
   for (auto& row : r.from) row.fill(-1);
-  const Cell2 start{static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)};
+  const Cell2 start = HoleCell(s);
   r.from[start.row][start.col] = 4;
   r.order.push_back(start);
   for (size_t i = 0; i < r.order.size(); ++i) {

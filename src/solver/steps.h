@@ -40,6 +40,9 @@ struct Reach {
 
 Reach HoleReach(const SoloState& s);
 
+// The ring cell of the hole (while idle).
+inline Cell2 HoleCell(const SoloState& s) { return {static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)}; }
+
 // Whether the hole has pushed a block out of a dead end and stands shut in behind it: all it
 // could do is push the block back.
 bool ShutIn(const SoloState& s);
