@@ -3,12 +3,13 @@
 demonstration between two computers runs under the window until Escape returns to the menu. The
 session is recorded; vorlix-script replays the recording without any computer to the same state,
 and one of its frames is the picture captured from the window in the middle of the game."""
-import argparse
 import os
 import subprocess
+import sys
 import time
 
-from xsession import PATIENCE, XSession, check, differences, read_bmp24, wait_exit, write_png
+from xsession import (PATIENCE, XSession, check, differences, parse_window_arguments, read_bmp24, run_test, wait_exit,
+                     window_test_arguments, write_png)
 
 TAP = 0.04  # shorter than a tick: a tap acts once
 
@@ -77,12 +78,8 @@ def expect(session, window, name, frame, work):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--vorlix', required=True)
-    ap.add_argument('--script', required=True)
-    ap.add_argument('--work', required=True)
-    a = ap.parse_args()
-    os.makedirs(a.work, exist_ok=True)
+    ap = window_test_arguments()
+    a = parse_window_arguments(ap)
     frames = runner_frames(a.script, a.work)
     with XSession() as session:
         log = open(os.path.join(a.work, 'vorlix.log'), 'w')
@@ -141,4 +138,4 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(run_test(main))

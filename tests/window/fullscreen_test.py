@@ -2,15 +2,14 @@
 the desktop; F11 and Alt+Enter switch to a fullscreen picture scaled by the largest whole number,
 centred on black, with the pointer hidden, and back to the window at its zoom; in a networked game's
 window too."""
-import argparse
 import os
 import socket
 import subprocess
 import sys
 import time
 
-from xsession import (PATIENCE, Failure, Picture, XSession, check, differences, pointer_visible, read_bmp24,
-                      wait_exit, write_png)
+from xsession import (Failure, PATIENCE, Picture, XSession, check, close_and_check, differences, parse_window_arguments,
+                     pointer_visible, read_bmp24, run_test, window_test_arguments, write_png)
 
 CAPTION = 'vorlix Ver.0.99'
 
@@ -79,13 +78,10 @@ class Game:
         print(f'{self.name}: {what}: the pointer is ' + ('shown' if visible else 'hidden'))
 
     def close(self):
-        self.session.close(self.window)
-        status = wait_exit(self.process)
-        self.err.seek(0)
-        complaint = self.err.read()
-        self.err.close()
-        check(status == 0, f'{self.name}: closing the window ended the program with status {status}: {complaint}')
-        check(complaint == '', f'{self.name}: the program wrote to stderr: {complaint}')
+        try:
+            close_and_check(self.session, self.window, self.process, self.err, self.name)
+        finally:
+            self.err.close()
 
 
 def large_screen(vorlix, first, work):
@@ -151,21 +147,12 @@ def small_screen(vorlix, first, work):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--vorlix', required=True)
-    ap.add_argument('--script', required=True)
-    ap.add_argument('--work', required=True)
-    a = ap.parse_args()
-    os.makedirs(a.work, exist_ok=True)
-    try:
-        first = runner_first_frame(a.script, a.work)
-        large_screen(a.vorlix, first, a.work)
-        small_screen(a.vorlix, first, a.work)
-    except Failure as f:
-        print('FAIL:', f, file=sys.stderr)
-        return 1
-    return 0
+    ap = window_test_arguments()
+    a = parse_window_arguments(ap)
+    first = runner_first_frame(a.script, a.work)
+    large_screen(a.vorlix, first, a.work)
+    small_screen(a.vorlix, first, a.work)
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_test(main))

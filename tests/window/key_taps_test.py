@@ -1,13 +1,13 @@
 """Quick taps in the real window: keys held for 10 ms, far shorter than a tick, each act once, on
 the menu (cursor and values, compared with the runner's frames) and in a game (one move per tap,
 read off the hole's place in the captured well)."""
-import argparse
 import os
 import subprocess
 import sys
 import time
 
-from xsession import PATIENCE, Failure, XSession, check, read_bmp24, wait_exit
+from xsession import (PATIENCE, XSession, check, parse_window_arguments, read_bmp24, run_test, wait_exit,
+                     window_test_arguments)
 from real_window_test import CAPTION, Run
 
 HOLD_MS = 10
@@ -68,55 +68,46 @@ def hole_column(capture, tile):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--vorlix', required=True)
-    ap.add_argument('--script', required=True)
-    ap.add_argument('--work', required=True)
-    a = ap.parse_args()
-    os.makedirs(a.work, exist_ok=True)
-    try:
-        frames = runner_frames(a.script, a.work)
-        # Each step must change the menu, or a window that ignored the taps would pass.
-        for before, after in (('first', 'down5'), ('down5', 'right5'), ('right5', 'line1')):
-            check(frames[before].pixels != frames[after].pixels, f'the taps change nothing from {before} to {after}')
-        tile = hole_tile(frames['play'])
-        check(hole_column(frames['play'], tile) == 2, 'the runner\'s first play frame has no hole at column 2')
-        with XSession() as session, open(os.path.join(a.work, 'stderr.txt'), 'w+') as err:
-            game = session.start([a.vorlix], subprocess.DEVNULL, err)
-            window = session.find_window(CAPTION)
-            run = Run(session, window, 1, a.work)
-            run.expect('first', frames['first'])
-            session.focus(window)
-            session.run('xdotool', *tap_script('Down', 5, APART_MS))
-            run.expect('down5', frames['down5'])
-            print('five taps of Down: cursor from line 1 to line 6')
-            session.run('xdotool', *tap_script('Up', 2, APART_MS), *tap_script('Right', 5, APART_MS))
-            run.expect('right5', frames['right5'])
-            print('five taps of Right on line 4: Setting 20 -> 25')
-            session.run('xdotool', *tap_script('Up', 3, APART_MS))
-            run.expect('line1', frames['line1'])
-            session.run('xdotool', *tap_script('space', 1, 200))
-            column = 2
-            deadline = time.monotonic() + PATIENCE
-            while hole_column(session.capture(window), tile) != column:
-                check(time.monotonic() < deadline, 'the tapped Space started no game with the hole at column 2')
-                time.sleep(0.1)
-            for n, key in enumerate(MOVES, 1):
-                session.run('xdotool', *tap_script(key, 1, MOVE_APART_MS))
-                column += 1 if key == 'Left' else -1
-                seen = hole_column(session.capture(window), tile)
-                check(seen == column, f'tap {n} ({key}): the hole is at column {seen}, expected {column}')
-            print(f'{len(MOVES)} taps of the arrows in a game: {len(MOVES)} moves')
-            session.close(window)
-            status = wait_exit(game)
-            err.seek(0)
-            complaint = err.read()
-            check(status == 0 and complaint == '', f'the program ended with status {status}: {complaint}')
-    except Failure as f:
-        print('FAIL:', f, file=sys.stderr)
-        return 1
-    return 0
+    ap = window_test_arguments()
+    a = parse_window_arguments(ap)
+    frames = runner_frames(a.script, a.work)
+    # Each step must change the menu, or a window that ignored the taps would pass.
+    for before, after in (('first', 'down5'), ('down5', 'right5'), ('right5', 'line1')):
+        check(frames[before].pixels != frames[after].pixels, f'the taps change nothing from {before} to {after}')
+    tile = hole_tile(frames['play'])
+    check(hole_column(frames['play'], tile) == 2, 'the runner\'s first play frame has no hole at column 2')
+    with XSession() as session, open(os.path.join(a.work, 'stderr.txt'), 'w+') as err:
+        game = session.start([a.vorlix], subprocess.DEVNULL, err)
+        window = session.find_window(CAPTION)
+        run = Run(session, window, 1, a.work)
+        run.expect('first', frames['first'])
+        session.focus(window)
+        session.run('xdotool', *tap_script('Down', 5, APART_MS))
+        run.expect('down5', frames['down5'])
+        print('five taps of Down: cursor from line 1 to line 6')
+        session.run('xdotool', *tap_script('Up', 2, APART_MS), *tap_script('Right', 5, APART_MS))
+        run.expect('right5', frames['right5'])
+        print('five taps of Right on line 4: Setting 20 -> 25')
+        session.run('xdotool', *tap_script('Up', 3, APART_MS))
+        run.expect('line1', frames['line1'])
+        session.run('xdotool', *tap_script('space', 1, 200))
+        column = 2
+        deadline = time.monotonic() + PATIENCE
+        while hole_column(session.capture(window), tile) != column:
+            check(time.monotonic() < deadline, 'the tapped Space started no game with the hole at column 2')
+            time.sleep(0.1)
+        for n, key in enumerate(MOVES, 1):
+            session.run('xdotool', *tap_script(key, 1, MOVE_APART_MS))
+            column += 1 if key == 'Left' else -1
+            seen = hole_column(session.capture(window), tile)
+            check(seen == column, f'tap {n} ({key}): the hole is at column {seen}, expected {column}')
+        print(f'{len(MOVES)} taps of the arrows in a game: {len(MOVES)} moves')
+        session.close(window)
+        status = wait_exit(game)
+        err.seek(0)
+        complaint = err.read()
+        check(status == 0 and complaint == '', f'the program ended with status {status}: {complaint}')
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_test(main))

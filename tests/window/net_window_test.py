@@ -2,7 +2,6 @@
 each window with xdotool, the two windows identical after a whole WALL game; then the guest's
 window is closed and the host's says "peer left" and goes on alone. Each machine records its game:
 vorlix-script on a recording reaches that machine's last picture and state."""
-import argparse
 import os
 import re
 import socket
@@ -10,7 +9,8 @@ import subprocess
 import sys
 import time
 
-from xsession import PATIENCE, Failure, XSession, check, differences, run_script, wait_exit, write_png
+from xsession import (Failure, PATIENCE, XSession, check, differences, parse_window_arguments, run_script, run_test,
+                     wait_exit, window_test_arguments, write_png)
 
 CAPTION = 'vorlix Ver.0.99'
 
@@ -67,72 +67,63 @@ def settled_alike(session, a, b, work):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--vorlix', required=True)
-    ap.add_argument('--script', required=True)
-    ap.add_argument('--work', required=True)
-    a = ap.parse_args()
-    os.makedirs(a.work, exist_ok=True)
-    try:
-        port = free_udp_port()
-        with XSession() as session, open(os.path.join(a.work, 'host.err'), 'w+') as herr, \
-                open(os.path.join(a.work, 'guest.err'), 'w+') as gerr:
-            files = {side: (os.path.join(a.work, side + '.vsc'), os.path.join(a.work, side + '-state.json'))
-                     for side in ('host', 'guest')}
-            record = lambda side: ['--record', files[side][0], '--state-on-exit', files[side][1]]
-            host = session.start([a.vorlix, '--host', str(port)] + record('host'), subprocess.DEVNULL, herr)
-            h = window_of(session, host)
-            wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
-            print(f'host: waiting on port {port}')
-            guest = session.start([a.vorlix, '--join', f'127.0.0.1:{port}'] + record('guest'), subprocess.DEVNULL, gerr)
-            g = window_of(session, guest)
-            # Side by side, so that neither covers the other in a capture.
-            session.run('xdotool', 'windowmove', '--sync', str(h), '0', '0')
-            session.run('xdotool', 'windowmove', '--sync', str(g), '600', '400')
-            for w in (h, g):
-                wait_caption(session, w, re.escape(CAPTION) + r' - network: \d+ ms')
-            print('both: connected, the caption shows the round trip')
-            # The guest (right well) picks WALL; the host (left well) takes the cursor to the speed
-            # line with its Down, lowers the speed to 1 with its Left and starts.
-            tap(session, g, 'Right')
-            for _ in range(5):
-                tap(session, h, 'Down')
-            tap(session, h, 'Left')
-            tap(session, h, 'space', after=1.0)
-            # Moves on both machines with both sets of keys; then the game runs to its end.
-            for key in ('Up', 'a', 'Down', 'd', 'w', 'Left'):
-                tap(session, h, key, after=0.3)
-                tap(session, g, key, after=0.3)
-            result = settled_alike(session, h, g, a.work)
-            print('after a WALL game both windows show the same picture')
-            session.close(g)
-            check(wait_exit(guest) == 0, 'the guest did not end cleanly')
-            wait_caption(session, h, re.escape(f'{CAPTION} - peer left'))
-            print('host: "peer left" once the guest closed its window')
-            # The host goes on alone: Space starts the next game, which scrolls.
-            tap(session, h, 'space', after=1.0)
-            check(session.capture(h).pixels != result.pixels, 'the host did not go on after the guest left')
-            print('host: the next game starts from its own keyboard')
-            session.close(h)
-            check(wait_exit(host) == 0, 'the host did not end cleanly')
-            # The guest's window stood still on the result; the host's game was still running.
-            for side in ('guest', 'host'):
-                state, frame = run_script(a.script, open(files[side][0]).read(), a.work, side + '-replayed')
-                check(state == open(files[side][1]).read().strip(),
-                      f'vorlix-script on the {side}\'s recording ends in another state than its window')
-                if side == 'guest':
-                    check(not differences(frame, result), 'vorlix-script on the guest\'s recording ends on another picture')
-            print('both: vorlix-script on each recording reaches that machine\'s state, and the guest\'s last picture')
-            herr.seek(0)
-            gerr.seek(0)
-            complaints = herr.read(), gerr.read()
-            check(complaints == ('vorlix: the other player left; the game goes on here\n', ''),
-                  f'unexpected messages: host {complaints[0]!r}, guest {complaints[1]!r}')
-    except Failure as f:
-        print('FAIL:', f, file=sys.stderr)
-        return 1
-    return 0
+    ap = window_test_arguments()
+    a = parse_window_arguments(ap)
+    port = free_udp_port()
+    with XSession() as session, open(os.path.join(a.work, 'host.err'), 'w+') as herr, \
+            open(os.path.join(a.work, 'guest.err'), 'w+') as gerr:
+        files = {side: (os.path.join(a.work, side + '.vsc'), os.path.join(a.work, side + '-state.json'))
+                 for side in ('host', 'guest')}
+        record = lambda side: ['--record', files[side][0], '--state-on-exit', files[side][1]]
+        host = session.start([a.vorlix, '--host', str(port)] + record('host'), subprocess.DEVNULL, herr)
+        h = window_of(session, host)
+        wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
+        print(f'host: waiting on port {port}')
+        guest = session.start([a.vorlix, '--join', f'127.0.0.1:{port}'] + record('guest'), subprocess.DEVNULL, gerr)
+        g = window_of(session, guest)
+        # Side by side, so that neither covers the other in a capture.
+        session.run('xdotool', 'windowmove', '--sync', str(h), '0', '0')
+        session.run('xdotool', 'windowmove', '--sync', str(g), '600', '400')
+        for w in (h, g):
+            wait_caption(session, w, re.escape(CAPTION) + r' - network: \d+ ms')
+        print('both: connected, the caption shows the round trip')
+        # The guest (right well) picks WALL; the host (left well) takes the cursor to the speed
+        # line with its Down, lowers the speed to 1 with its Left and starts.
+        tap(session, g, 'Right')
+        for _ in range(5):
+            tap(session, h, 'Down')
+        tap(session, h, 'Left')
+        tap(session, h, 'space', after=1.0)
+        # Moves on both machines with both sets of keys; then the game runs to its end.
+        for key in ('Up', 'a', 'Down', 'd', 'w', 'Left'):
+            tap(session, h, key, after=0.3)
+            tap(session, g, key, after=0.3)
+        result = settled_alike(session, h, g, a.work)
+        print('after a WALL game both windows show the same picture')
+        session.close(g)
+        check(wait_exit(guest) == 0, 'the guest did not end cleanly')
+        wait_caption(session, h, re.escape(f'{CAPTION} - peer left'))
+        print('host: "peer left" once the guest closed its window')
+        # The host goes on alone: Space starts the next game, which scrolls.
+        tap(session, h, 'space', after=1.0)
+        check(session.capture(h).pixels != result.pixels, 'the host did not go on after the guest left')
+        print('host: the next game starts from its own keyboard')
+        session.close(h)
+        check(wait_exit(host) == 0, 'the host did not end cleanly')
+        # The guest's window stood still on the result; the host's game was still running.
+        for side in ('guest', 'host'):
+            state, frame = run_script(a.script, open(files[side][0]).read(), a.work, side + '-replayed')
+            check(state == open(files[side][1]).read().strip(),
+                  f'vorlix-script on the {side}\'s recording ends in another state than its window')
+            if side == 'guest':
+                check(not differences(frame, result), 'vorlix-script on the guest\'s recording ends on another picture')
+        print('both: vorlix-script on each recording reaches that machine\'s state, and the guest\'s last picture')
+        herr.seek(0)
+        gerr.seek(0)
+        complaints = herr.read(), gerr.read()
+        check(complaints == ('vorlix: the other player left; the game goes on here\n', ''),
+              f'unexpected messages: host {complaints[0]!r}, guest {complaints[1]!r}')
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_test(main))

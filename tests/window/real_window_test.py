@@ -1,12 +1,12 @@
 """The desktop program in a real X window: its frame and hints, and that what the window shows is,
 pixel for pixel, the frame the headless runner composes for the same moment of the game."""
-import argparse
 import os
 import subprocess
 import sys
 import time
 
-from xsession import PATIENCE, Failure, XSession, check, differences, read_bmp24, wait_exit, write_png
+from xsession import (Failure, PATIENCE, XSession, check, close_and_check, differences, parse_window_arguments,
+                     read_bmp24, run_test, window_test_arguments, write_png)
 
 CAPTION = 'vorlix Ver.0.99'
 CLIENT = (559, 359)
@@ -89,61 +89,47 @@ def check_window(session, window, zoom):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--vorlix', required=True)
-    ap.add_argument('--script', required=True)
-    ap.add_argument('--work', required=True)
+    ap = window_test_arguments()
     ap.add_argument('--zoom', type=int, default=1)
     ap.add_argument('--keys', action='store_true', help='also drive the menu and a game with real keys')
-    a = ap.parse_args()
-    os.makedirs(a.work, exist_ok=True)
+    a = parse_window_arguments(ap)
     screen = (max(1280, CLIENT[0] * a.zoom + 100), max(1024, CLIENT[1] * a.zoom + 100))
     argv = [a.vorlix] + (['--zoom', str(a.zoom)] if a.zoom != 1 else [])
-    try:
-        frames = runner_frames(a.script, a.work)
-        # Each step must change the screen, or a window that ignored the keys would pass.
-        check(frames['settings'].pixels != frames['first'].pixels, 'the held keys change nothing on the menu')
-        check(differences(frames['play'], frames['settings'], WELLS), 'Space does not leave the menu')
-        check(frames['refocused'].pixels != frames['back'].pixels, 'Left and Up change nothing on the menu')
-        with XSession(*screen) as session, open(os.path.join(a.work, 'stderr.txt'), 'w+') as err:
-            game = session.start(argv, subprocess.DEVNULL, err)
-            window = session.find_window(CAPTION)
-            check_window(session, window, a.zoom)
-            run = Run(session, window, a.zoom, a.work)
-            run.expect('first', frames['first'])
-            if a.keys:
-                session.focus(window)
-                for _, key in SETTINGS:
-                    session.hold(key, HOLD)
-                run.expect('settings', frames['settings'])
-                session.hold('space', 0.5)
-                run.expect('play', frames['play'], ignore=WELLS)
-                session.hold('Escape', 0.5)
-                run.expect('back', frames['back'])
-                # A key released where the window cannot see it must not stay held: had Left
-                # stayed held, Up would lower every value it passes.
-                session.press('Left')
-                time.sleep(HOLD)
-                session.unfocus()
-                session.release('Left')
-                # SDL takes a focus change on X only after about 200 ms; focus given back sooner is
-                # no loss to it, and its late check of the keys would let Left go after Up began.
-                time.sleep(0.5)
-                session.focus(window)
-                session.hold('Up', HOLD)
-                run.expect('refocused', frames['refocused'])
-            session.close(window)
-            status = wait_exit(game)
-            err.seek(0)
-            complaint = err.read()
-            check(status == 0, f'closing the window ended the program with status {status}: {complaint}')
-            check(complaint == '', f'the program wrote to stderr: {complaint}')
-            print('closed: status 0')
-    except Failure as f:
-        print('FAIL:', f, file=sys.stderr)
-        return 1
-    return 0
+    frames = runner_frames(a.script, a.work)
+    # Each step must change the screen, or a window that ignored the keys would pass.
+    check(frames['settings'].pixels != frames['first'].pixels, 'the held keys change nothing on the menu')
+    check(differences(frames['play'], frames['settings'], WELLS), 'Space does not leave the menu')
+    check(frames['refocused'].pixels != frames['back'].pixels, 'Left and Up change nothing on the menu')
+    with XSession(*screen) as session, open(os.path.join(a.work, 'stderr.txt'), 'w+') as err:
+        game = session.start(argv, subprocess.DEVNULL, err)
+        window = session.find_window(CAPTION)
+        check_window(session, window, a.zoom)
+        run = Run(session, window, a.zoom, a.work)
+        run.expect('first', frames['first'])
+        if a.keys:
+            session.focus(window)
+            for _, key in SETTINGS:
+                session.hold(key, HOLD)
+            run.expect('settings', frames['settings'])
+            session.hold('space', 0.5)
+            run.expect('play', frames['play'], ignore=WELLS)
+            session.hold('Escape', 0.5)
+            run.expect('back', frames['back'])
+            # A key released where the window cannot see it must not stay held: had Left
+            # stayed held, Up would lower every value it passes.
+            session.press('Left')
+            time.sleep(HOLD)
+            session.unfocus()
+            session.release('Left')
+            # SDL takes a focus change on X only after about 200 ms; focus given back sooner is
+            # no loss to it, and its late check of the keys would let Left go after Up began.
+            time.sleep(0.5)
+            session.focus(window)
+            session.hold('Up', HOLD)
+            run.expect('refocused', frames['refocused'])
+        close_and_check(session, window, game, err)
+        print('closed: status 0')
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_test(main))

@@ -4,7 +4,6 @@ window ends on the runner's frame and hands over to the keyboard; a killed sessi
 that runs; and every file that cannot be read or written is one line and status 2 before any window.
 A demo plays a stage's committed solution in the window to the runner's result frame, hands the
 result screen to the keyboard, and is recorded with what is played after it."""
-import argparse
 import json
 import os
 import re
@@ -14,7 +13,8 @@ import sys
 import time
 
 from real_window_test import Run
-from xsession import PATIENCE, Failure, XSession, check, differences, read_bmp24, run_script, wait_exit
+from xsession import (PATIENCE, XSession, check, close_and_check, differences, parse_window_arguments, run_script,
+                     run_test, wait_exit, window_test_arguments)
 
 CAPTION = 'vorlix Ver.0.99'
 TAP = 0.03  # shorter than any tick: a tap acts exactly once
@@ -28,15 +28,6 @@ def expect_frame(session, window, frame, work, name):
 def tap(session, key):
     session.hold(key, TAP)
     time.sleep(0.25)
-
-
-def close_and_check(session, window, game, err):
-    session.close(window)
-    status = wait_exit(game)
-    err.seek(0)
-    complaint = err.read()
-    check(status == 0, f'closing the window ended the program with status {status}: {complaint}')
-    check(complaint == '', f'the program wrote to stderr: {complaint}')
 
 
 def recorded_session(session, a, work):
@@ -264,44 +255,35 @@ def demo_cases(a):
 
 
 def main():
-    ap = argparse.ArgumentParser()
+    ap = window_test_arguments()
     ap.add_argument('mode', choices=('errors', 'window', 'demo'))
-    ap.add_argument('--vorlix', required=True)
-    ap.add_argument('--script', required=True)
     ap.add_argument('--scenario')
     ap.add_argument('--stage-file')
     ap.add_argument('--stages')
-    ap.add_argument('--work', required=True)
-    a = ap.parse_args()
-    os.makedirs(a.work, exist_ok=True)
-    try:
-        if a.mode == 'errors':
-            env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER')}
-            failures = []
-            cases = [(args, 2, line + '\n') for args, line in error_cases(a, a.work)] + demo_cases(a)
-            for args, status, start in cases:
-                r = subprocess.run([a.vorlix] + args, env=env, capture_output=True, text=True, timeout=PATIENCE)
-                one_line = r.stderr.count('\n') == 1 and r.stderr.startswith(start)
-                if r.returncode != status or r.stdout or not one_line or (status == 2 and r.stderr != start):
-                    failures.append(f'{args}: status {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}, '
-                                    f'expected status {status} and {start!r}')
-                else:
-                    print(f'{args}: {r.stderr.strip()}')
-            check(not failures, '\n'.join(failures))
-        elif a.mode == 'demo':
-            with XSession() as session:
-                demo(session, a, a.work)
-        else:
-            with XSession() as session:
-                recorded_session(session, a, a.work)
-                replayed_scenario(session, a, a.work)
-                killed_session(session, a, a.work)
-                full_disk(session, a, a.work)
-    except Failure as f:
-        print('FAIL:', f, file=sys.stderr)
-        return 1
-    return 0
+    a = parse_window_arguments(ap)
+    if a.mode == 'errors':
+        env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'SDL_VIDEODRIVER')}
+        failures = []
+        cases = [(args, 2, line + '\n') for args, line in error_cases(a, a.work)] + demo_cases(a)
+        for args, status, start in cases:
+            r = subprocess.run([a.vorlix] + args, env=env, capture_output=True, text=True, timeout=PATIENCE)
+            one_line = r.stderr.count('\n') == 1 and r.stderr.startswith(start)
+            if r.returncode != status or r.stdout or not one_line or (status == 2 and r.stderr != start):
+                failures.append(f'{args}: status {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}, '
+                                f'expected status {status} and {start!r}')
+            else:
+                print(f'{args}: {r.stderr.strip()}')
+        check(not failures, '\n'.join(failures))
+    elif a.mode == 'demo':
+        with XSession() as session:
+            demo(session, a, a.work)
+    else:
+        with XSession() as session:
+            recorded_session(session, a, a.work)
+            replayed_scenario(session, a, a.work)
+            killed_session(session, a, a.work)
+            full_disk(session, a, a.work)
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(run_test(main))

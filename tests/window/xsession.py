@@ -1,6 +1,7 @@
 """Support for the desktop program's tests: a private Xvfb server, the X tools that inspect and
 drive a window, and the picture formats involved (XWD captures, the runner's BMP frames, PNG
 copies kept for a reader when a comparison fails)."""
+import argparse
 import array
 import ctypes
 import ctypes.util
@@ -23,6 +24,32 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def window_test_arguments():
+    """A parser for a window test's command line with what every one takes: the program, the
+    script runner and a folder to work in."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--vorlix', required=True)
+    ap.add_argument('--script', required=True)
+    ap.add_argument('--work', required=True)
+    return ap
+
+
+def parse_window_arguments(ap):
+    a = ap.parse_args()
+    os.makedirs(a.work, exist_ok=True)
+    return a
+
+
+def run_test(main):
+    """The exit status of a test's main: a Failure ends it with one FAIL line."""
+    try:
+        status = main()
+    except Failure as f:
+        print('FAIL:', f, file=sys.stderr)
+        return 1
+    return status or 0
 
 
 # ---------------------------------------------------------------------------------------------
@@ -275,6 +302,18 @@ def wait_exit(process):
         return process.wait(timeout=PATIENCE)
     except subprocess.TimeoutExpired:
         raise Failure('the program did not end')
+
+
+def close_and_check(session, window, process, err, name=''):
+    """Closes the window as its close button would; the program must end with status 0 and have
+    written nothing to `err`, the file its stderr went to."""
+    session.close(window)
+    status = wait_exit(process)
+    err.seek(0)
+    complaint = err.read()
+    prefix = f'{name}: ' if name else ''
+    check(status == 0, f'{prefix}closing the window ended the program with status {status}: {complaint}')
+    check(complaint == '', f'{prefix}the program wrote to stderr: {complaint}')
 
 
 class _CursorImage(ctypes.Structure):
