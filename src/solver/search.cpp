@@ -161,25 +161,30 @@ Solution SolveStage(const std::string& map, const Bounds& bounds) {
   // plan, for stages whose walls must be broken one after another with pairs chosen for each.
   Bounds glance = bounds;
   glance.maxNodes = std::max<int64_t>(bounds.maxNodes / 4, 1);
-  for (const int32_t floor : bounds.marginFloors) {
+  for (const MarginFloor& pass : bounds.marginFloors) {
+    const int32_t floor = pass.least;
     found = Search(start, kStrategies[0], floor, glance, out);
     if (!found && bounds.beamWidth > 0) found = Beam(start, kBeamStrategy, floor, bounds, out);
-    for (const Strategy& how : kStrategies)
-      if (!found) found = Search(start, how, floor, bounds, out);
     const PlanBounds plan = PlanBoundsOf(bounds, floor);
-    for (const size_t aimsEach : kAimsEach)
-      if (!found && bounds.planWidth > 0) {
-        PlanBounds wider = plan;
-        wider.aimsEach = aimsEach;
-        found = PlanBeam(start, wider, out);
-      }
+    if (!pass.quick) {
+      for (const Strategy& how : kStrategies)
+        if (!found) found = Search(start, how, floor, bounds, out);
+      for (const size_t aimsEach : kAimsEach)
+        if (!found && bounds.planWidth > 0) {
+          PlanBounds wider = plan;
+          wider.aimsEach = aimsEach;
+          found = PlanBeam(start, wider, out);
+        }
+    }
     if (found) break;
     tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": " << glance.maxNodes << " positions, ";
     if (bounds.beamWidth > 0) tried << "a beam of " << bounds.beamWidth << " over " << bounds.maxNodes << ", ";
-    tried << std::size(kStrategies) << " x " << bounds.maxNodes << " positions, ";
-    if (bounds.planWidth > 0)
-      tried << "a chain of aims " << plan.width << " wide with " << kAimsEach[0] << " and then " << kAimsEach[1]
-            << " aims a position, " << plan.aim.maxNodes << " positions an aim and " << plan.maxNodes << " in all, ";
+    if (!pass.quick) {
+      tried << std::size(kStrategies) << " x " << bounds.maxNodes << " positions, ";
+      if (bounds.planWidth > 0)
+        tried << "a chain of aims " << plan.width << " wide with " << kAimsEach[0] << " and then " << kAimsEach[1]
+              << " aims a position, " << plan.aim.maxNodes << " positions an aim and " << plan.maxNodes << " in all, ";
+    }
     tried << "play ticks up to " << bounds.maxTick;
   }
   out.bounds = tried.str();

@@ -17,14 +17,23 @@ struct Press {
   bool operator==(const Press&) const = default;
 };
 
+// A pass's least margin: ticks between a key being read and the ring turn that would push the idle
+// hole out. A quick pass runs only the first look and the beam, the searches that find a way in
+// seconds where they find one at all.
+struct MarginFloor {
+  int32_t least = 1;
+  bool quick = false;
+};
+
 struct Bounds {
   int64_t maxNodes = 100000;  // positions one search may expand
   int32_t beamWidth = 1000;   // positions each layer of the beam keeps; 0: no beam
   int32_t planWidth = 100;    // positions each layer of the plan's chain of aims keeps; 0: no plan
   int32_t maxTick = 2400;    // no position later than this play tick is expanded
-  // The passes, each requiring at least this many ticks between a key being read and the ring
-  // turn that would push the idle hole out; the first pass that finds a way wins.
-  std::vector<int32_t> marginFloors{121, 1};
+  // The passes, one a floor, in order; the first that finds a way wins. More than a turn keeps the
+  // hole off the bottom row at every press; half a turn, tried quickly, spares a stage whose way
+  // needs the bottom row a solution that waits there until the turn is near.
+  std::vector<MarginFloor> marginFloors{{121, false}, {61, true}, {1, false}};
 };
 
 struct Solution {

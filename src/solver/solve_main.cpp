@@ -24,8 +24,8 @@ const char* kUsage =
     "K bounds the positions each pass expands (default 100000): a best-first look of K/4, a beam of\n"
     "W a layer (default 1000), two best-first orders, then a chain of aims (break this wall with a\n"
     "match of that colour, then the next) keeping P positions a layer (default 100), with K/50\n"
-    "positions an aim and 40 K in all; at a margin of more than 120 ticks and then at any. 0 turns\n"
-    "the beam or the chain off.\n"
+    "positions an aim and 40 K in all; at a margin of more than 120 ticks, then of more than 60\n"
+    "(the first look and the beam only), then at any. 0 turns the beam or the chain off.\n"
     "Every solution is played through the script runner on the real game before it counts.\n"
     "Exit status 0 when every stage asked for is cleared, 1 when one is not, 2 on bad arguments.\n";
 

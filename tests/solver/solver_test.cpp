@@ -146,6 +146,7 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
     int stage;
     size_t mostPresses;
     int leastMatches;
+    int32_t leastMargin = 121;  // the hole never waits on window row 7 for a press
   } cases[] = {
       {"the goal right above the hole", kGoalAbove, 0, 1, 0},
       {"a wall broken by a match", kBehindWall, 0, 30, 1},
@@ -153,6 +154,9 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
       // The best-first orders find no way here within their bounds, the beam does: the cells under
       // the top walls take no block until a first match has opened one of their sides.
       {"stage 5, its last walls reached only from dead ends", nullptr, 5, 240, 2},
+      // No way keeps the hole off the bottom row; the quick pass at half a turn finds one that
+      // leaves it there with half a turn to spare, where the last pass would wait to 8 ticks.
+      {"stage 6, its way over the bottom row", nullptr, 6, 120, 2, 61},
   };
   GameState tables;
   InitTables(tables);
@@ -162,7 +166,7 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
     const solver::Solution sol = solver::SolveStage(map);
     ASSERT_TRUE(sol.found) << sol.bounds;
     EXPECT_LE(sol.presses.size(), c.mostPresses);
-    EXPECT_GE(sol.margin, 121) << "the hole never waits on window row 7 for a press";
+    EXPECT_GE(sol.margin, c.leastMargin);
     // Every press spans exactly one play tick and comes after the move before it has ended.
     int32_t margin = 0;
     const SoloState end = solver::PlayPresses(map, sol.presses, &margin);
@@ -209,7 +213,7 @@ TEST(Search, TheGoalRightAboveTheHoleTakesOneDownPress) {
 
 TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
   // Every pass (a short best-first look, the beam, two best-first orders and the chain of aims, at
-  // each margin floor) stops at its bound.
+  // each margin floor but the quick one) stops at its bound.
   struct Case {
     const char* name;
     const char* map;
@@ -227,7 +231,10 @@ TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
                               "with 8 and then 20 aims a position, 100 positions an aim and 80000 in all, play ticks up to 2400"),
               std::string::npos)
         << sol.bounds;
-    EXPECT_NE(sol.bounds.find("margin >= 1: "), std::string::npos) << sol.bounds;
+    // Half a turn is tried only by the first look and the beam.
+    EXPECT_NE(sol.bounds.find("; margin >= 61: 500 positions, a beam of 50 over 2000, play ticks up to 2400; margin >= 1: "),
+              std::string::npos)
+        << sol.bounds;
   }
 }
 
