@@ -126,6 +126,19 @@ struct Replay : ModelRun {
     }
     return s().gameState;
   }
+
+  // A solution played on the model, where every press spans exactly one play tick and comes after
+  // the move before it has ended, and on the real game: both clear as the search said. The matches.
+  int ExpectClears(const std::string& map, const solver::Solution& sol) {
+    int32_t margin = 0;
+    const SoloState end = solver::PlayPresses(map, sol.presses, &margin);
+    EXPECT_EQ(end.gameState, 5);
+    EXPECT_EQ(end.tick, sol.clearTick);
+    EXPECT_EQ(margin, sol.margin);
+    int matches = 0;
+    EXPECT_EQ(Run(map, sol.presses, &matches), 5);
+    return matches;
+  }
 };
 
 // Small stages for the search: the hole starts on ring row 12, column 2 (window row 4); ring row
@@ -167,15 +180,7 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
     ASSERT_TRUE(sol.found) << sol.bounds;
     EXPECT_LE(sol.presses.size(), c.mostPresses);
     EXPECT_GE(sol.margin, c.leastMargin);
-    // Every press spans exactly one play tick and comes after the move before it has ended.
-    int32_t margin = 0;
-    const SoloState end = solver::PlayPresses(map, sol.presses, &margin);
-    EXPECT_EQ(end.gameState, 5);
-    EXPECT_EQ(end.tick, sol.clearTick);
-    EXPECT_EQ(margin, sol.margin);
-    int matches = 0;
-    EXPECT_EQ(Run(map, sol.presses, &matches), 5);
-    EXPECT_GE(matches, c.leastMatches);
+    EXPECT_GE(ExpectClears(map, sol), c.leastMatches);
   }
 }
 
@@ -191,15 +196,8 @@ TEST_F(Replay, TheChainOfAimsClearsAStageWhoseWallsFallOneAfterAnother) {
   solver::Solution sol;
   ASSERT_TRUE(solver::PlanBeam(solver::LoadSoloStage(map), bounds, sol));
   EXPECT_LE(sol.nodes, bounds.maxNodes);
-  int32_t margin = 0;
-  const SoloState end = solver::PlayPresses(map, sol.presses, &margin);
-  EXPECT_EQ(end.gameState, 5);
-  EXPECT_EQ(end.tick, sol.clearTick);
-  EXPECT_EQ(margin, sol.margin);
-  EXPECT_GT(margin, 0);
-  int matches = 0;
-  EXPECT_EQ(Run(map, sol.presses, &matches), 5);
-  EXPECT_GE(matches, 3);
+  EXPECT_GT(sol.margin, 0);
+  EXPECT_GE(ExpectClears(map, sol), 3);
 }
 
 TEST(Search, TheGoalRightAboveTheHoleTakesOneDownPress) {
