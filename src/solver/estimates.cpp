@@ -46,10 +46,7 @@ int RingDistance(int a, int b) {
 // Cells that two blocks of colour v must still travel to rest side by side next to wall w, or -1.
 int32_t GapBeside(const SoloState& s, int v, Cell2 w) {
   if (s.board[w.row][w.col] != kWall) return 0;
-  std::vector<Cell2> same;
-  for (int R = 1; R <= 16; ++R)
-    for (int c = 0; c <= 4; ++c)
-      if (s.board[R][c] == v) same.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  const std::vector<Cell2> same = CellsWhere(s, [v](int value) { return value == v; });
   if (same.size() < 2) return -1;
   int32_t best = -1;
   for (int k = 0; k < 4; ++k) {
@@ -247,10 +244,7 @@ int32_t PairsFor(const SoloState& s, const std::vector<Cell2>& walls, const std:
 // on the cheapest way from the hole to a goal. Breaking a wall costs the steps that bring two
 // equal blocks beside it; a block walled in pays for breaking its way out first.
 int32_t StageEstimate(const SoloState& s) {
-  std::vector<Cell2> blocks;
-  for (int R = 1; R <= 16; ++R)
-    for (int c = 0; c <= 4; ++c)
-      if (IsBlock(s.board[R][c])) blocks.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  const std::vector<Cell2> blocks = CellsWhere(s, IsBlock);
   CostMap wallCost;
   for (auto& row : wallCost) row.fill(kFar);
   // Each round lets the costs reach one wall further along a chain of walls broken in turn.
@@ -303,10 +297,7 @@ int32_t StageEstimate(const SoloState& s) {
 // blocks is from the first of them on such a way.
 int32_t WallEstimate(const SoloState& s) {
   const Cell2 hole = HoleCell(s);
-  std::vector<Cell2> goals;
-  for (int R = 1; R <= 16; ++R)
-    for (int c = 0; c <= 4; ++c)
-      if (s.board[R][c] == kGoal) goals.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  const std::vector<Cell2> goals = CellsWhere(s, [](int v) { return v == kGoal; });
   const CostMap fromHole = WallCosts(s, {hole});
   int32_t walls = kFar;
   for (const Cell2 g : goals) walls = std::min(walls, fromHole[g.row][g.col]);
@@ -415,10 +406,7 @@ int32_t ChainEstimate(const SoloState& s) {
       if (s.board[R][c] == kGoal) fewest = std::min(fewest, fromHole[R][c]);
   if (fewest >= kFar) return -1;
   if (fewest == 0) return 0;
-  std::vector<Cell2> blocks;
-  for (int R = 1; R <= 16; ++R)
-    for (int c = 0; c <= 4; ++c)
-      if (IsBlock(s.board[R][c])) blocks.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  const std::vector<Cell2> blocks = CellsWhere(s, IsBlock);
   int32_t best = kFar;
   for (int R = 1; R <= 16; ++R)
     for (int c = 0; c <= 4; ++c) {

@@ -50,9 +50,9 @@ struct Aim {
 
 // Ticks the aim needs at least, roughly: a block step takes about five presses of five ticks, and
 // nothing is met before the cells it needs come into the window. -1: the aim cannot be met.
-int32_t AimEstimate(const SoloState& s, const Aim& aim) {
+// `fromHole`: the hole's steps (HoleSteps) from where it stands.
+int32_t AimEstimate(const SoloState& s, const Aim& aim, const CostMap& fromHole) {
   const Opened none{};
-  const CostMap fromHole = HoleSteps(s, HoleCell(s));
   if (aim.goal) {
     int32_t best = kFar;
     for (int R = 1; R <= 16; ++R)
@@ -66,10 +66,7 @@ int32_t AimEstimate(const SoloState& s, const Aim& aim) {
     return best >= kFar ? -1 : best;
   }
   if (s.board[aim.wall.row][aim.wall.col] != kWall) return 0;
-  std::vector<Cell2> same;
-  for (int R = 1; R <= 16; ++R)
-    for (int c = 0; c <= 4; ++c)
-      if (s.board[R][c] == aim.colour) same.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  const std::vector<Cell2> same = CellsWhere(s, [&](int v) { return v == aim.colour; });
   if (same.size() < 2) return -1;
   int32_t best = kFar;
   for (const Cell2 p : OpenSides(s, aim.wall, none)) {
@@ -92,6 +89,8 @@ int32_t AimEstimate(const SoloState& s, const Aim& aim) {
   }
   return best >= kFar ? -1 : best;
 }
+
+int32_t AimEstimate(const SoloState& s, const Aim& aim) { return AimEstimate(s, aim, HoleSteps(s, HoleCell(s))); }
 
 bool AimMet(const SoloState& s, const Aim& aim) {
   return aim.goal ? s.gameState == 5 : s.board[aim.wall.row][aim.wall.col] != kWall;
@@ -121,11 +120,7 @@ std::vector<AimResult> SearchAim(const SoloState& start, const Aim& aim, const A
     open.pop();
     const Node node = nodes[e.index];
     if (node.done) {
-      AimResult r;
-      for (int32_t i = e.index; i > 0; i = nodes[i].parent) r.steps.push_back(nodes[i].action);
-      std::reverse(r.steps.begin(), r.steps.end());
-      r.end = node.s;
-      found.push_back(std::move(r));
+      found.push_back({StepsTo(nodes, e.index), node.s});
       continue;
     }
     ++expanded;
@@ -181,7 +176,7 @@ std::vector<Aim> AimsFrom(const SoloState& s) {
     for (int v = 1; v <= 7; ++v) {
       if (pairs[v] < 2) continue;
       const Aim aim{false, w, static_cast<int8_t>(20 + v)};
-      const int32_t h = AimEstimate(s, aim);
+      const int32_t h = AimEstimate(s, aim, fromHole);
       if (h >= 0) ranked.push_back({int64_t{toGoal.walls[w.row][w.col]} * kFar + h, aim});
     }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

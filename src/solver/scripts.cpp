@@ -150,10 +150,11 @@ std::string CampaignScript(const std::vector<Solution>& solutions) {
       // already stands on the stage after the one just cleared.
       w.Press("Escape", read);
       int64_t t = read + kMenuTick;
-      for (; !onStageLine; onStageLine = true) {
+      if (!onStageLine) {
         w.Press("Down", t);
         w.Press("Down", t += kMenuTick);
         t += kMenuTick;
+        onStageLine = true;
       }
       for (int s = stage + 1; s < cleared[i + 1]; ++s, t += kMenuTick) w.Press("Right", t);
       w.Press("Space", t);

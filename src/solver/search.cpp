@@ -17,10 +17,7 @@ namespace {
 
 // Plays the steps that led to node `last` again from the start, collecting the presses.
 bool Replay(const SoloState& start, const std::vector<Node>& nodes, int32_t last, Solution& out) {
-  std::vector<Action> steps;
-  for (int32_t i = last; i > 0; i = nodes[i].parent) steps.push_back(nodes[i].action);
-  std::reverse(steps.begin(), steps.end());
-  return ReplaySteps(start, steps, out);
+  return ReplaySteps(start, StepsTo(nodes, last), out);
 }
 
 struct Strategy {

@@ -154,6 +154,13 @@ bool Visited::Earlier(const SoloState& s) {
   return true;
 }
 
+std::vector<Action> StepsTo(const std::vector<Node>& nodes, int32_t last) {
+  std::vector<Action> steps;
+  for (int32_t i = last; i > 0; i = nodes[i].parent) steps.push_back(nodes[i].action);
+  std::reverse(steps.begin(), steps.end());
+  return steps;
+}
+
 bool ReplaySteps(const SoloState& start, const std::vector<Action>& steps, Solution& out) {
   SoloState s = start;
   int32_t margin = kFar;

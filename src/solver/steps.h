@@ -40,6 +40,16 @@ struct Reach {
 
 Reach HoleReach(const SoloState& s);
 
+// The cells whose value passes `keep`, ring row by ring row from row 1 and left to right.
+template <class Keep>
+std::vector<Cell2> CellsWhere(const SoloState& s, Keep keep) {
+  std::vector<Cell2> cells;
+  for (int R = 1; R <= 16; ++R)
+    for (int c = 0; c <= 4; ++c)
+      if (keep(s.board[R][c])) cells.push_back({static_cast<int8_t>(R), static_cast<int8_t>(c)});
+  return cells;
+}
+
 // The ring cell of the hole (while idle).
 inline Cell2 HoleCell(const SoloState& s) { return {static_cast<int8_t>(RingRow(s, s.posY)), static_cast<int8_t>(s.posX)}; }
 
@@ -102,6 +112,9 @@ class Visited {
 // Every step from a position: each block or goal in the window that the hole can reach the side
 // of and slide, and the wait for the next ring turn.
 std::vector<Action> Actions(const SoloState& s, const Reach& reach);
+
+// The steps that led from the first node to node `last`, in the order they were taken.
+std::vector<Action> StepsTo(const std::vector<Node>& nodes, int32_t last);
 
 // Plays the steps again from the start, collecting the presses into `out`.
 bool ReplaySteps(const SoloState& start, const std::vector<Action>& steps, Solution& out);
