@@ -70,8 +70,10 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
 }
 
 std::string CheckNetOptions(const NetOptions& o) {
-  if (o.mode != NetOptions::Mode::Host && (o.delayGiven || o.sideGiven))
-    return std::string(o.delayGiven ? "--delay" : "--side") + " is for the host: the one who joins plays by the host's";
+  if (o.mode != NetOptions::Mode::Host && o.delayGiven)
+    return "--delay is for the host: the one who joins plays with the host's delay";
+  if (o.mode != NetOptions::Mode::Host && o.sideGiven)
+    return "--side is for the host: the one who joins plays the well the host leaves";
   return "";
 }
 

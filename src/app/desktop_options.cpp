@@ -54,7 +54,7 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   DesktopOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--help") {
+    if (a == "--help" || a == "-h") {
       o.action = DesktopOptions::Action::Help;
       return o;
     }
@@ -77,8 +77,11 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (a == "--computer" || a == "--level") {
-      if (i + 1 >= args.size() || !ParseComputer(a, args[++i], o))
+      if (i + 1 >= args.size())
         return Bad(a == "--computer" ? "--computer needs left, right or both" : "--level needs a number from 1 to 5");
+      if (!ParseComputer(a, args[++i], o))
+        return Bad(a == "--computer" ? "bad wells '" + args[i] + "' for --computer: give left, right or both"
+                                     : "bad level '" + args[i] + "': give a number from 1 to 5");
       continue;
     }
     if (a == "--demo") {
@@ -96,20 +99,22 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
   if (o.demo != 0 && !o.replay.empty()) return Bad("--demo and --replay cannot be used together");
   if (o.demo != 0 && o.computer != 0) return Bad("--demo and --computer cannot be used together");
   if (const std::string problem = CheckNetOptions(o.net); !problem.empty()) return Bad(problem);
-  if (o.net.mode != NetOptions::Mode::Local && !(o.replay.empty() && o.computer == 0 && o.demo == 0))
-    return Bad("--replay, --computer and --demo are for a game on one machine");
+  if (o.net.mode != NetOptions::Mode::Local) {
+    const char* local = !o.replay.empty() ? "--replay" : o.computer != 0 ? "--computer" : o.demo != 0 ? "--demo" : nullptr;
+    if (local) return Bad(std::string(local) + " is for a game on one machine, not with --host or --join");
+  }
   return o;
 }
 
 std::string DesktopUsage() {
   return "Usage: vorlix [--zoom N] [--fullscreen]\n"
          "       vorlix [--zoom N] [--fullscreen] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
-         "       vorlix [--zoom N] [--fullscreen] [--demo N] [--record FILE] [--state-on-exit FILE]\n"
+         "       vorlix [--zoom N] [--fullscreen] --demo N [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--computer left|right|both] [--level N]\n"
          "       vorlix [--zoom N] [--fullscreen] --host [PORT] [--delay MS] [--side left|right]\n"
          "              [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] --join HOST[:PORT] [--record FILE] [--state-on-exit FILE]\n"
-         "       vorlix --help | --version\n"
+         "       vorlix -h | --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
          "\n"
          "  --zoom N               show every pixel of the game as an N x N block (N from 1 to 4; by\n"
@@ -127,7 +132,7 @@ std::string DesktopUsage() {
          "                         (both: a demonstration); on the menu C changes the wells, L the level\n"
          "  --level N              the computer's level, 1 (slow and careless) to 5 (strongest), default 3\n" +
          NetUsage() +
-         "  --help                 print this help and exit\n"
+         "  -h, --help             print this help and exit\n"
          "  --version              print the version and exit\n"
          "\n"
          "Gamepads can be plugged in at any time: the first plays the right-hand well, the second\n"

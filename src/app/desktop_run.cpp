@@ -172,7 +172,8 @@ int DesktopMain(const std::vector<std::string>& args, const AssetSource& source)
         std::puts("vorlix " VORLIX_VERSION);
         return 0;
       case DesktopOptions::Action::BadUsage:
-        std::fprintf(stderr, "vorlix: %s\n%s", o.problem.c_str(), DesktopUsage().c_str());
+        // One line on what is wrong; the whole usage would push it off the screen.
+        std::fprintf(stderr, "vorlix: %s\ntry 'vorlix --help'\n", o.problem.c_str());
         return 2;
       case DesktopOptions::Action::Run: break;
     }

@@ -224,7 +224,9 @@ def error_cases(a, work):
         with open(path, 'w') as f:
             f.write(text)
         return path
-    good = script('good.vsc', 'wait 100\n')
+    good = script('good.vsc', 'wait 100\ndown Space\nwait 50\nup Space\n')
+    empty = script('empty.vsc', '')
+    keyless = script('keyless.vsc', '# only time passes\nseed 7\nwait 5000\nup Space\nstate\n')
     missing = os.path.join(work, 'no-such.vsc')
     unknown = script('unknown.vsc', '# a comment\nwait 100\njump 3\n')
     bad_key = script('bad-key.vsc', 'down F1\n')
@@ -234,6 +236,8 @@ def error_cases(a, work):
         (['--replay', unknown], f'vorlix: {unknown}: line 3: unknown command \'jump\''),
         (['--replay', bad_key], f'vorlix: {bad_key}: line 1: unknown key \'F1\''),
         (['--replay', bad_wait], f'vorlix: {bad_wait}: line 3: wait wants milliseconds from 0 to 86400000, not \'-5\''),
+        (['--replay', empty], f'vorlix: {empty}: the file is empty, so there is nothing to replay'),
+        (['--replay', keyless], f'vorlix: {keyless}: no key is pressed in it, so there is nothing to replay'),
         (['--replay', missing], f'vorlix: cannot read {missing}: No such file or directory'),
         (['--replay', work], f'vorlix: cannot read {work}: Is a directory'),
         (['--record', no_dir], f'vorlix: cannot write {no_dir}: No such file or directory'),
