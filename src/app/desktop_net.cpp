@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "game.h"
 #include "recorder.h"
 #include "session.h"
+#include "state_hash.h"
+#include "state_json.h"
 
 namespace vorlix {
 namespace {
@@ -30,11 +33,23 @@ int64_t EpochMilliseconds() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Writes this machine's session where the player started the game, for diagnosis.
-void WriteApartSession(const net::Session& s, bool host) {
+// The game's state at each of the last whole seconds, as JSON: the one both games last agreed on
+// goes into the file written when they go apart.
+constexpr size_t kStatesKept = 20;
+
+// Writes this machine's session where the player started the game, for diagnosis: the script
+// that replays it, the parts that differed, and the state at the last second both agreed on.
+void WriteApartSession(const net::Session& s, bool host, const std::map<int64_t, std::string>& states) {
   const std::string name = std::string("vorlix-apart-") + (host ? "host" : "guest") + "-" +
                            std::to_string(EpochMilliseconds()) + ".vsc";
   std::ofstream out(name);
+  out << "# the games went apart at " << s.apartAt() << " ms; what differed: " << s.apartParts() << '\n';
+  for (const int64_t at : {s.lastAgreed(), s.apartAt()}) {
+    const auto state = states.find(at);
+    if (state == states.end()) continue;
+    out << "# the state of this game at " << at << " ms"
+        << (at == s.lastAgreed() ? ", the last second both agreed on" : "") << ":\n# " << state->second << '\n';
+  }
   out << s.SessionScript();
   if (out.flush())
     std::cerr << "vorlix: this machine's session is in " << name << " (vorlix-script replays it)\n";
@@ -95,7 +110,13 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
   so.delay = o.delay;
   so.hostSide = o.rightSide ? net::Side::Right : net::Side::Left;
   so.clockReading = EpochMilliseconds();
+  so.builtIns = net::HashBuiltIns();
   net::Session session(g, *transport, so, std::cerr);
+  std::map<int64_t, std::string> states;
+  session.onSecond = [&](int64_t second) {
+    states[second] = StateJson(g);
+    while (states.size() > kStatesKept) states.erase(states.begin());
+  };
 
   const uint64_t start = SDL_GetTicks64();
   const auto now = [&] { return static_cast<int64_t>(SDL_GetTicks64() - start); };
@@ -144,7 +165,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
     if (session.phase() == net::Session::Phase::Refused) return 1;
     if (session.phase() == net::Session::Phase::Apart && !wroteApart) {
       wroteApart = true;
-      WriteApartSession(session, host);
+      WriteApartSession(session, host, states);
     }
     std::string status = session.Status();
     if (session.phase() == net::Session::Phase::Waiting)

@@ -5,6 +5,7 @@
 #include <enet/enet.h>
 #include <enet/time.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,6 +19,21 @@ namespace {
 // No message comes near this; a bigger packet is refused by ENet itself.
 constexpr size_t kMaxPacket = 256;
 constexpr size_t kMaxWaiting = 64 * 1024;
+// Slots of a listening host: the peer, and room for strangers' half-open connections while they
+// time out, so that none of them keeps the player out.
+constexpr size_t kListeningSlots = 8;
+// Rounds of reading per poll: enough for any honest backlog, bounded under a flood.
+constexpr int kMostRounds = 1024;
+
+// A datagram is waiting on the socket (perhaps an empty one).
+bool Pending(ENetSocket s) {
+  pollfd p{s, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+// The time a slot was first seen in use, kept in the peer's user data (0: not seen).
+enet_uint32 SeenAt(const ENetPeer* p) { return static_cast<enet_uint32>(reinterpret_cast<uintptr_t>(p->data)); }
+void SetSeenAt(ENetPeer* p, enet_uint32 at) { p->data = reinterpret_cast<void*>(static_cast<uintptr_t>(at)); }
 
 std::string AddressText(const ENetAddress& a) {
   char ip[64] = "?";
@@ -55,7 +71,8 @@ void CapResendWait(ENetPeer* p) {
 
 }  // namespace
 
-std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string& error, const std::string& on) {
+std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string& error, const std::string& on,
+                                                     uint32_t halfOpenLimit) {
   if (enet_initialize() != 0) {
     error = "cannot start ENet";
     return nullptr;
@@ -72,7 +89,8 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string&
     return nullptr;
   }
   address.port = t->v6Only_ ? 0 : port;
-  t->host_ = enet_host_create(&address, 1, 1, 0, 0);
+  t->halfOpenLimit_ = halfOpenLimit;
+  t->host_ = enet_host_create(&address, kListeningSlots, 1, 0, 0);
   if (!t->host_) {
     error = "cannot listen on UDP port " + std::to_string(port) + " (is another game using it?)";
     return nullptr;
@@ -164,19 +182,55 @@ void EnetTransport::Send(const std::vector<uint8_t>& bytes) {
   if (p && enet_peer_send(peer_, 0, p) != 0) enet_packet_destroy(p);
 }
 
+void EnetTransport::DropJunk() {
+  uint8_t byte;
+  for (int i = 0; i < kMostRounds; ++i) {
+    const ssize_t n = recv(host_->socket, &byte, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (n < 0 || (n > 0 && n <= ENET_PROTOCOL_MAXIMUM_MTU)) return;
+    recv(host_->socket, &byte, 1, MSG_DONTWAIT);
+  }
+}
+
+void EnetTransport::DropStale() {
+  if (!listening_) return;
+  const enet_uint32 now = enet_time_get() | 1;  // 0 marks a slot not yet seen
+  for (ENetPeer* p = host_->peers; p < host_->peers + host_->peerCount; ++p) {
+    if (p->state == ENET_PEER_STATE_DISCONNECTED) {
+      SetSeenAt(p, 0);
+      continue;
+    }
+    if (p == peer_) continue;
+    if (SeenAt(p) == 0) SetSeenAt(p, now);
+    if (ENET_TIME_DIFFERENCE(now, SeenAt(p)) > halfOpenLimit_) {
+      enet_peer_reset(p);
+      SetSeenAt(p, 0);
+    }
+  }
+}
+
 std::optional<TransportEvent> EnetTransport::Poll() {
   if (bridge_) bridge_->Pump();
+  DropStale();
   ENetEvent e;
-  // Each call services the host once: sends what is queued, reads what arrived.
-  while (enet_host_service(host_, &e, 0) > 0) {
+  // ENet reads up to the first datagram it cannot take; the rounds go on while any is waiting.
+  for (int round = 0; round < kMostRounds; ++round) {
+    DropJunk();
+    const int serviced = enet_host_service(host_, &e, 0);
+    if (serviced <= 0) {
+      if (Pending(host_->socket)) continue;
+      break;
+    }
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (peer_ && peer_ != e.peer) {
-          enet_peer_disconnect_now(e.peer, 0);
-          continue;
+          // One game, one peer: a second caller hears why at once.
+          const std::string who = AddressText(e.peer->address);
+          enet_peer_disconnect(e.peer, static_cast<enet_uint32>(CloseReason::Busy));
+          return TransportEvent{TransportEvent::Kind::TurnedAway, {}, who};
         }
         peer_ = e.peer;
         Timeouts(peer_);
+        if (bridge_) bridge_->Keep(peer_->address.port);
         return TransportEvent{TransportEvent::Kind::Connected, {}, AddressText(e.peer->address)};
       case ENET_EVENT_TYPE_RECEIVE: {
         TransportEvent r{TransportEvent::Kind::Received, {}, {}};
@@ -185,10 +239,13 @@ std::optional<TransportEvent> EnetTransport::Poll() {
         if (e.peer != peer_) continue;
         return r;
       }
-      case ENET_EVENT_TYPE_DISCONNECT:
+      case ENET_EVENT_TYPE_DISCONNECT: {
         if (e.peer != peer_) continue;
         peer_ = nullptr;
-        return TransportEvent{TransportEvent::Kind::Closed, {}, {}};
+        TransportEvent c{TransportEvent::Kind::Closed, {}, {}};
+        if (e.data == static_cast<enet_uint32>(CloseReason::Busy)) c.reason = CloseReason::Busy;
+        return c;
+      }
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
@@ -201,10 +258,10 @@ std::optional<TransportEvent> EnetTransport::Poll() {
   return TransportEvent{TransportEvent::Kind::Heard, {}, {}};
 }
 
-void EnetTransport::Close() {
+void EnetTransport::Close(CloseReason why) {
   if (!peer_) return;
   // Later: what is queued still goes out, then the peer hears the end.
-  enet_peer_disconnect_later(peer_, 0);
+  enet_peer_disconnect_later(peer_, static_cast<enet_uint32>(why));
   enet_host_flush(host_);
   if (bridge_) bridge_->Pump();
   if (!listening_) return;

@@ -1,4 +1,8 @@
-// The connection between two machines: ENet over UDP, one reliable ordered channel, one peer.
+// The connection between two machines: ENet over UDP, one peer. A listening end keeps a few
+// slots so that a stranger's half-open connection cannot keep the player out: a caller that has
+// not finished connecting within `halfOpenLimit` ms is forgotten, and one beyond the peer is told
+// that a game is already running. Datagrams that would end ENet's read (empty, or longer than
+// any ENet datagram) are dropped before it sees them, so that they cannot starve the peer's.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -16,14 +20,15 @@ class EnetTransport : public Transport {
  public:
   // Listens at `port` (0: any free port) for one player: on every IPv4 and IPv6 address, or on the
   // one address named. Nothing, with `error` set, on failure.
-  static std::unique_ptr<EnetTransport> Listen(uint16_t port, std::string& error, const std::string& on = "");
+  static std::unique_ptr<EnetTransport> Listen(uint16_t port, std::string& error, const std::string& on = "",
+                                               uint32_t halfOpenLimit = 3000);
   // Connects to an IPv4 or IPv6 address (a name is resolved, IPv4 first) at `port`.
   static std::unique_ptr<EnetTransport> Connect(const std::string& host, uint16_t port, std::string& error);
   ~EnetTransport() override;
 
   void Send(const std::vector<uint8_t>& bytes) override;
   std::optional<TransportEvent> Poll() override;
-  void Close() override;
+  void Close(CloseReason why = CloseReason::None) override;
   // Sends what is queued now rather than at the next poll.
   void Flush();
   // The local port (the one chosen when listening on port 0).
@@ -35,6 +40,11 @@ class EnetTransport : public Transport {
   ENetPeer* peer_ = nullptr;
   bool listening_ = false;
   uint32_t incomingSeen_ = 0;  // the peer's byte count when it was last looked at
+  uint32_t halfOpenLimit_ = 3000;
+  // Drops the datagrams at the head of the socket's queue that ENet would stop reading at.
+  void DropJunk();
+  // Forgets the callers other than the peer that have been half-open for too long.
+  void DropStale();
   // Debian's ENet speaks IPv4 only; IPv6 datagrams go through this bridge.
   std::unique_ptr<Ipv6Bridge> bridge_;
   bool v6Only_ = false;

@@ -12,6 +12,7 @@ namespace vorlix::net {
 namespace {
 
 constexpr int kMostPerPump = 256;
+constexpr size_t kMostCallers = 4;
 
 int LoopbackV4(uint16_t& port) {
   const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -50,10 +51,8 @@ std::unique_ptr<Ipv6Bridge> Ipv6Bridge::ToRemote(const sockaddr_in6& remote, std
 std::unique_ptr<Ipv6Bridge> Ipv6Bridge::FromPlayers(const std::string& on, uint16_t port, uint16_t enetPort, std::string& error) {
   std::unique_ptr<Ipv6Bridge> b(new Ipv6Bridge);
   b->hosting_ = true;
-  uint16_t unused = 0;
-  b->v4_ = LoopbackV4(unused);
   b->v6_ = socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (b->v4_ < 0 || b->v6_ < 0) {
+  if (b->v6_ < 0) {
     error = std::string("cannot open the sockets for IPv6: ") + std::strerror(errno);
     return nullptr;
   }
@@ -89,9 +88,57 @@ uint16_t Ipv6Bridge::playerPort() const {
 Ipv6Bridge::~Ipv6Bridge() {
   if (v4_ >= 0) close(v4_);
   if (v6_ >= 0) close(v6_);
+  for (const Caller& c : callers_) close(c.v4);
+}
+
+void Ipv6Bridge::Keep(uint16_t loopbackPort) {
+  for (Caller& c : callers_) c.kept = c.port == loopbackPort;
+}
+
+void Ipv6Bridge::PumpHosting() {
+  uint8_t buffer[2048];
+  for (Caller& c : callers_) {
+    for (int i = 0; i < kMostPerPump; ++i) {
+      sockaddr_in from{};
+      socklen_t length = sizeof from;
+      const ssize_t n = recvfrom(c.v4, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      if (n < 0) break;
+      if (from.sin_addr.s_addr != enet_.sin_addr.s_addr || from.sin_port != enet_.sin_port) continue;
+      sendto(v6_, buffer, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&c.remote), sizeof c.remote);
+    }
+  }
+  for (int i = 0; i < kMostPerPump; ++i) {
+    sockaddr_in6 from{};
+    socklen_t length = sizeof from;
+    const ssize_t n = recvfrom(v6_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (n < 0) break;
+    Caller* caller = nullptr;
+    for (Caller& c : callers_)
+      if (SameAddress(c.remote, from)) caller = &c;
+    if (!caller) {
+      if (callers_.size() >= kMostCallers) {
+        // The caller heard least recently makes room, never the player.
+        Caller* oldest = nullptr;
+        for (Caller& c : callers_)
+          if (!c.kept && (!oldest || c.heard < oldest->heard)) oldest = &c;
+        if (!oldest) continue;
+        close(oldest->v4);
+        callers_.erase(callers_.begin() + (oldest - callers_.data()));
+      }
+      Caller c;
+      c.remote = from;
+      c.v4 = LoopbackV4(c.port);
+      if (c.v4 < 0) continue;
+      callers_.push_back(c);
+      caller = &callers_.back();
+    }
+    caller->heard = ++heardCount_;
+    sendto(caller->v4, buffer, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&enet_), sizeof enet_);
+  }
 }
 
 void Ipv6Bridge::Pump() {
+  if (hosting_) return PumpHosting();
   uint8_t buffer[2048];
   for (int i = 0; i < kMostPerPump; ++i) {
     sockaddr_in from{};
@@ -99,10 +146,8 @@ void Ipv6Bridge::Pump() {
     const ssize_t n = recvfrom(v4_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0) break;
     if (from.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
-    if (!hosting_) {
-      enet_ = from;
-      haveEnet_ = true;
-    }
+    enet_ = from;
+    haveEnet_ = true;
     if (haveRemote_) sendto(v6_, buffer, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&remote_), sizeof remote_);
   }
   for (int i = 0; i < kMostPerPump; ++i) {
@@ -110,11 +155,7 @@ void Ipv6Bridge::Pump() {
     socklen_t length = sizeof from;
     const ssize_t n = recvfrom(v6_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0) break;
-    if (hosting_ && !haveRemote_) {
-      remote_ = from;
-      haveRemote_ = true;
-    }
-    // One player: datagrams from anyone else are not carried.
+    // The host only: datagrams from anyone else are not carried.
     if (!SameAddress(from, remote_)) continue;
     if (haveEnet_) sendto(v4_, buffer, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&enet_), sizeof enet_);
   }

@@ -23,10 +23,10 @@ std::optional<TransportEvent> MemoryLink::End::Poll() {
   return e;
 }
 
-void MemoryLink::End::Close() {
+void MemoryLink::End::Close(CloseReason why) {
   if (!open_) return;
   open_ = false;
-  out().push_back({TransportEvent::Kind::Closed, {}, {}});
+  out().push_back({TransportEvent::Kind::Closed, {}, {}, why});
 }
 
 }  // namespace vorlix::net

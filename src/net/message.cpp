@@ -58,7 +58,8 @@ class Reader {
 constexpr size_t kStartSize = 1 + 8 + 2 + 1;
 constexpr size_t kKeySize = 1 + 4 + 2 + 1;
 constexpr size_t kStampSize = 1 + 4;
-constexpr size_t kHashSize = 1 + 4 + 8;
+constexpr size_t kHashSize = 1 + 4 + 8 * kHashParts;
+constexpr size_t kHelloHead = 1 + 4 + 2 + 1;
 
 }  // namespace
 
@@ -67,14 +68,19 @@ std::vector<uint8_t> Encode(const Message& m) {
     std::vector<uint8_t> operator()(const Hello& h) const {
       Writer w(kHello);
       w.Raw(kMagic, sizeof kMagic).Put(h.protocol).Put(static_cast<uint8_t>(h.version.size()));
-      return w.Raw(h.version.data(), h.version.size()).Take();
+      return w.Raw(h.version.data(), h.version.size()).Put(h.assets).Take();
     }
     std::vector<uint8_t> operator()(const Start& s) const {
       return Writer(kStart).Put(s.clockReading).Put(s.delay).Put(static_cast<uint8_t>(s.hostSide)).Take();
     }
     std::vector<uint8_t> operator()(const Key& k) const { return Writer(kKey).Put(k.time).Put(k.code).Put(k.down).Take(); }
     std::vector<uint8_t> operator()(const Horizon& h) const { return Writer(kHorizon).Put(h.time).Take(); }
-    std::vector<uint8_t> operator()(const Hash& h) const { return Writer(kHash).Put(h.time).Put(h.value).Take(); }
+    std::vector<uint8_t> operator()(const Hash& h) const {
+      Writer w(kHash);
+      w.Put(h.time);
+      for (const uint64_t part : h.parts) w.Put(part);
+      return w.Take();
+    }
     std::vector<uint8_t> operator()(const Ping& p) const { return Writer(kPing).Put(p.stamp).Take(); }
     std::vector<uint8_t> operator()(const Pong& p) const { return Writer(kPong).Put(p.stamp).Take(); }
   };
@@ -94,7 +100,7 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
   Reader r(data + 1, size - 1);
   switch (data[0]) {
     case kHello: {
-      if (size < 1 + 4 + 2 + 1 || std::memcmp(data + 1, kMagic, sizeof kMagic) != 0) {
+      if (size < kHelloHead || std::memcmp(data + 1, kMagic, sizeof kMagic) != 0) {
         why = "a greeting that is not from vorlix";
         return std::nullopt;
       }
@@ -102,7 +108,11 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
       Hello h;
       h.protocol = r.Get<uint16_t>();
       const size_t length = r.Get<uint8_t>();
-      if (length == 0 || length > kMaxVersionLength || r.left() != length) {
+      // Another protocol's greeting is read as far as its version, which the refusal names; its
+      // tail is that protocol's business.
+      const size_t tail = h.protocol == kProtocol ? sizeof h.assets : 0;
+      if (length == 0 || length > kMaxVersionLength || r.left() < length + tail ||
+          (h.protocol == kProtocol && r.left() != length + tail)) {
         why = "a greeting whose version text has a wrong length";
         return std::nullopt;
       }
@@ -114,6 +124,7 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
         }
       }
       h.version.assign(reinterpret_cast<const char*>(text), length);
+      if (tail) h.assets = r.Get<uint64_t>();
       return h;
     }
     case kStart: {
@@ -156,7 +167,7 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
       if (!sized(kHashSize, "hash")) return std::nullopt;
       Hash h;
       h.time = r.Get<uint32_t>();
-      h.value = r.Get<uint64_t>();
+      for (uint64_t& part : h.parts) part = r.Get<uint64_t>();
       return h;
     }
     case kPing:

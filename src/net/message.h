@@ -1,6 +1,7 @@
 // The messages two networked games exchange, their byte layout, and the strict decoder that reads
 // them from an untrusted peer.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 namespace vorlix::net {
 
 // Bumped whenever a message's layout or meaning changes; both ends must agree.
-constexpr uint16_t kProtocol = 1;
+constexpr uint16_t kProtocol = 2;
 constexpr uint16_t kDefaultPort = 47731;
 constexpr int32_t kMaxDelay = 500;
 constexpr size_t kMaxVersionLength = 16;
@@ -18,10 +19,12 @@ constexpr size_t kMaxVersionLength = 16;
 // Sides of the game: the left well is player 0, the right well player 1.
 enum class Side : uint8_t { Left = 0, Right = 1 };
 
-// Sent by both ends first: who they are.
+// Sent by both ends first: who they are, and a fingerprint of the pictures and tables built into
+// the program, which two games must share to play alike.
 struct Hello {
   uint16_t protocol = kProtocol;
   std::string version;
+  uint64_t assets = 0;
 };
 // Sent by the host once both hellos agree: everything that makes the two games start identically.
 struct Start {
@@ -39,10 +42,12 @@ struct Key {
 struct Horizon {
   uint32_t time = 0;
 };
-// The hash of the whole game as it stood at virtual time `time` (a whole second).
+// The hash of the whole game as it stood at virtual time `time` (a whole second), one number for
+// each part of it (see GameHash), so that two games that differ can name where.
+constexpr size_t kHashParts = 10;
 struct Hash {
   uint32_t time = 0;
-  uint64_t value = 0;
+  std::array<uint64_t, kHashParts> parts{};
 };
 struct Ping {
   uint32_t stamp = 0;

@@ -73,9 +73,9 @@ void Session::Begin(const Start& s, int64_t now) {
     if (onSecond) onSecond(second);
     // A game alone has nothing to compare with.
     if (phase_ != Phase::Playing) return;
-    const uint64_t h = HashGame(g_);
-    mine_[second] = h;
-    if (connected_) SendNow(Hash{static_cast<uint32_t>(second), h});
+    const auto parts = HashGame(g_).parts;
+    mine_[second] = parts;
+    if (connected_) SendNow(Hash{static_cast<uint32_t>(second), parts});
     CompareHashes();
   };
   Form_Load(g_);
@@ -83,6 +83,8 @@ void Session::Begin(const Start& s, int64_t now) {
   lastHeard_ = now;
   lastMessage_ = now;
   nextPing_ = now;
+  windowStart_ = 0;
+  messagesInWindow_ = 0;
 }
 
 void Session::CompareHashes() {
@@ -94,9 +96,11 @@ void Session::CompareHashes() {
     } else if (t->first < m->first) {
       theirs_.erase(t);
     } else {
+      if (m->second == t->second && apartAt_ < 0) lastAgreed_ = m->first;
       if (m->second != t->second && apartAt_ < 0) {
         apartAt_ = m->first;
-        log_ << "vorlix: the two games went apart at " << apartAt_ << " ms\n";
+        apartParts_ = DifferingParts(m->second, t->second);
+        log_ << "vorlix: the two games went apart at " << apartAt_ << " ms; they differ in: " << apartParts_ << '\n';
         lockstep_->Stop();
         phase_ = Phase::Apart;
         t_.Close();
@@ -110,24 +114,48 @@ void Session::CompareHashes() {
   while (mine_.size() > kMaxUnansweredHashes) mine_.erase(mine_.begin());
 }
 
+bool Session::CountMessage(int64_t now) {
+  // Before the game, on this machine's clock; then on the peer's, as its messages stamp it, so
+  // that a backlog this machine let build up is never blamed on the peer.
+  const int64_t at = phase_ == Phase::Waiting ? now : peerTime_;
+  if (at - windowStart_ >= 1000) {
+    windowStart_ = at;
+    messagesInWindow_ = 0;
+  }
+  if (++messagesInWindow_ <= kMaxMessagesPerSecond) return true;
+  Refuse("more than " + std::to_string(kMaxMessagesPerSecond) + " messages in a second");
+  return false;
+}
+
 void Session::Handle(const TransportEvent& e, int64_t now) {
+  const auto turnAway = [&](const std::string& who) {
+    log_ << "vorlix: turned away " << (who.empty() ? "another caller" : who) << ": a game is already running\n";
+  };
   switch (e.kind) {
     case TransportEvent::Kind::Connected:
       if (phase_ != Phase::Waiting || connected_) {
-        // One game, one peer: a later caller is turned away.
-        if (!connected_) t_.Close();
+        // One game, one peer: a later caller is told so and turned away.
+        if (!connected_) t_.Close(CloseReason::Busy);
+        turnAway(e.who);
         return;
       }
       connected_ = true;
       who_ = e.who;
       lastHeard_ = now;
+      connectedAt_ = now;
       windowStart_ = now;
       messagesInWindow_ = 0;
-      SendNow(Hello{kProtocol, o_.version});
+      SendNow(Hello{kProtocol, o_.version, o_.builtIns});
+      return;
+    case TransportEvent::Kind::TurnedAway:
+      turnAway(e.who);
       return;
     case TransportEvent::Kind::Closed:
       if (phase_ == Phase::Waiting) {
-        if (connected_ || !o_.host) log_ << "vorlix: the other game closed the connection before the game began\n";
+        if (e.reason == CloseReason::Busy)
+          log_ << "vorlix: refused by " << (who_.empty() ? "the other game" : who_) << ": a game is already running\n";
+        else if (connected_ || !o_.host)
+          log_ << "vorlix: the other game closed the connection before the game began\n";
         connected_ = false;
         heardHello_ = false;
         if (!o_.host) phase_ = Phase::Refused;
@@ -142,15 +170,7 @@ void Session::Handle(const TransportEvent& e, int64_t now) {
   }
   if (!connected_) return;
   lastHeard_ = now;
-  lastMessage_ = now;
-  if (now - windowStart_ >= 1000) {
-    windowStart_ = now;
-    messagesInWindow_ = 0;
-  }
-  if (++messagesInWindow_ > kMaxMessagesPerSecond) {
-    Refuse("more than " + std::to_string(kMaxMessagesPerSecond) + " messages in a second");
-    return;
-  }
+  if (!CountMessage(now)) return;
   std::string why;
   const auto m = Decode(e.bytes.data(), e.bytes.size(), why);
   if (!m) {
@@ -167,6 +187,10 @@ void Session::HandleMessage(const Message& m, int64_t now) {
       if (h->protocol != kProtocol || h->version != o_.version) {
         return Refuse("it runs vorlix " + h->version + " (protocol " + std::to_string(h->protocol) + "), this is vorlix " +
                       o_.version + " (protocol " + std::to_string(kProtocol) + ")");
+      }
+      if (h->assets != o_.builtIns) {
+        return Refuse("it is another build of vorlix " + h->version +
+                      ", whose built-in pictures or tables differ from this one's");
       }
       heardHello_ = true;
       if (o_.host) {
@@ -189,15 +213,19 @@ void Session::HandleMessage(const Message& m, int64_t now) {
     return std::string(what) + " at " + std::to_string(time) + " ms, too far ahead of this game's " +
            std::to_string(ls.clock()) + " ms";
   };
+  // Only the game's own messages show that the peer plays; pings only keep the line alive.
+  if (!std::holds_alternative<Ping>(m) && !std::holds_alternative<Pong>(m)) lastMessage_ = now;
   if (const auto* k = std::get_if<vorlix::net::Key>(&m)) {
     if (k->time < ls.peerHorizon() || k->time < lastPeerKey_) return Refuse(late(k->time, "a key"));
     if (Future(k->time)) return Refuse(early(k->time, "a key"));
     lastPeerKey_ = k->time;
+    peerTime_ = std::max<int64_t>(peerTime_, k->time);
     ls.Peer(*k);
   } else if (const auto* h = std::get_if<Horizon>(&m)) {
     if (h->time < ls.peerHorizon()) return Refuse(late(h->time, "a horizon"));
     if (Future(h->time)) return Refuse(early(h->time, "a horizon"));
     ls.PeerHorizon(h->time);
+    peerTime_ = std::max<int64_t>(peerTime_, h->time);
     // The peer's clock stood at its horizon less the delay; the one that runs ahead slows down a
     // millisecond at a time until neither waits for the other longer than it must.
     const int64_t peerClock = h->time - start_.delay + kHorizonStep / 2 + (roundTrip_ > 0 ? roundTrip_ / 2 : 0);
@@ -207,7 +235,8 @@ void Session::HandleMessage(const Message& m, int64_t now) {
     if (hash->time <= lastPeerHash_) return Refuse(late(hash->time, "a hash"));
     if (Future(hash->time)) return Refuse(early(hash->time, "a hash"));
     lastPeerHash_ = hash->time;
-    theirs_[hash->time] = hash->value;
+    peerTime_ = std::max<int64_t>(peerTime_, hash->time);
+    theirs_[hash->time] = hash->parts;
     if (theirs_.size() > kMaxUnansweredHashes + 8) return Refuse("hashes far ahead of this game");
     CompareHashes();
   } else if (const auto* ping = std::get_if<Ping>(&m)) {
@@ -226,6 +255,8 @@ void Session::HandleMessage(const Message& m, int64_t now) {
 }
 
 void Session::Step(int64_t now) {
+  // What arrives now is judged against the clock as it stands now.
+  if (lockstep_) lockstep_->SetClock(ClockAt(now));
   // Bounded: a flood is cut off by the rate limit long before this many.
   for (int i = 0; i < 4 * kMaxMessagesPerSecond; ++i) {
     const auto e = t_.Poll();
@@ -233,7 +264,10 @@ void Session::Step(int64_t now) {
     Handle(*e, now);
   }
   if (phase_ == Phase::Waiting) {
-    if (connected_ && now - lastHeard_ > o_.silence) Refuse("nothing heard for " + std::to_string(o_.silence / 1000) + " s");
+    if (connected_ && !heardHello_ && now - connectedAt_ > o_.greet)
+      Refuse("no greeting within " + std::to_string(o_.greet / 1000) + " s");
+    else if (connected_ && now - lastHeard_ > o_.silence)
+      Refuse("nothing heard for " + std::to_string(o_.silence / 1000) + " s");
     return;
   }
   if (!lockstep_) return;

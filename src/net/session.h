@@ -21,6 +21,8 @@ namespace vorlix::net {
 struct SessionOptions {
   bool host = true;
   std::string version;
+  // The fingerprint of the built-in pictures and tables (HashBuiltIns); both games must share it.
+  uint64_t builtIns = 0;
   // Host only: what both games start from.
   int32_t delay = 100;
   Side hostSide = Side::Left;
@@ -29,11 +31,13 @@ struct SessionOptions {
   // at all for `silence`, or no message while the line stays alive for `stall`.
   int64_t silence = 5000;
   int64_t stall = 30000;
+  // A connection whose greeting has not come this long after it opened is dropped.
+  int64_t greet = 3000;
 };
 
 // Bounds on what an honest peer sends.
 constexpr int64_t kFutureLimit = 5000;       // ms a time may lie ahead of this game's clock + delay
-constexpr int kMaxMessagesPerSecond = 2000;  // an honest peer sends about 120
+constexpr int kMaxMessagesPerSecond = 2000;  // an honest peer sends about 120 a second of its clock
 constexpr size_t kMaxUnansweredHashes = 16;
 
 class Session {
@@ -61,6 +65,10 @@ class Session {
   Lockstep* lockstep() { return lockstep_.get(); }
   int64_t roundTrip() const { return roundTrip_; }
   int64_t apartAt() const { return apartAt_; }
+  // The last whole second at which both games hashed alike (0: none yet), and the parts of the
+  // game that differed at apartAt(), named as in HashPartNames.
+  int64_t lastAgreed() const { return lastAgreed_; }
+  const std::string& apartParts() const { return apartParts_; }
   Side side() const;
   // The game's clock at `now` on the caller's clock, once the game has begun.
   int64_t ClockAt(int64_t now) const { return now - origin_ - lag_; }
@@ -76,6 +84,8 @@ class Session {
   void SendNow(const Message& m);
   bool Future(int64_t time) const;
   void CompareHashes();
+  // Counts a message against the rate rule; false (and the connection refused) past the limit.
+  bool CountMessage(int64_t now);
 
   Game& g_;
   Transport& t_;
@@ -94,13 +104,18 @@ class Session {
   int64_t lastSentHorizon_ = 0;
   int64_t lastPeerKey_ = 0;
   int64_t lastPeerHash_ = 0;
+  int64_t connectedAt_ = 0;
+  // The rate rule's window, on the peer's clock as its messages tell it once the game has begun.
+  int64_t peerTime_ = 0;
   int64_t nextPing_ = 0;
   std::deque<uint32_t> pings_;
   int64_t roundTrip_ = -1;
   int64_t windowStart_ = 0;
   int messagesInWindow_ = 0;
-  std::map<int64_t, uint64_t> mine_, theirs_;
+  std::map<int64_t, std::array<uint64_t, kHashParts>> mine_, theirs_;
   int64_t apartAt_ = -1;
+  int64_t lastAgreed_ = 0;
+  std::string apartParts_;
 };
 
 }  // namespace vorlix::net

@@ -1,7 +1,9 @@
-// FNV-1a over every field of the record in a fixed order, the timers, the clock and the frame.
+// FNV-1a over every field of the game in a fixed order, part by part, and over the built-in files.
 #include "state_hash.h"
 
 #include <string>
+
+#include "tables.h"
 
 namespace vorlix::net {
 namespace {
@@ -36,57 +38,99 @@ class Fnv {
   uint64_t h_ = 0xCBF29CE484222325ull;
 };
 
+enum Part { kBoard, kScroll, kHoles, kPlayers, kOptions, kStages, kKeys, kTimers, kStart, kScreen };
+
+constexpr std::array<const char*, kHashParts> kNames = {"board", "scroll", "holes", "players", "options",
+                                                        "stages", "keys", "timers", "start", "screen"};
+
 }  // namespace
 
-uint64_t HashGame(const Game& g) {
+uint64_t GameHash::total() const {
   Fnv h;
+  h.Values(parts);
+  return h.value();
+}
+
+const std::array<const char*, kHashParts>& HashPartNames() { return kNames; }
+
+std::string DifferingParts(const std::array<uint64_t, kHashParts>& a, const std::array<uint64_t, kHashParts>& b) {
+  std::string names;
+  for (size_t i = 0; i < kHashParts; ++i)
+    if (a[i] != b[i]) names += (names.empty() ? "" : ", ") + std::string(kNames[i]);
+  return names;
+}
+
+GameHash HashGame(const Game& g) {
+  std::array<Fnv, kHashParts> h;
   const GameState& s = g.s;
-  for (const auto& row : s.board) h.Values(row);
-  h.Values(s.rowMap);
-  h.Value(s.ringTop);
-  h.Value(s.scrollPos);
-  h.Value(s.scrollStep);
-  h.Value(s.scrollDelay);
-  h.Value(s.scrollCount);
-  h.Values(s.posX);
-  h.Values(s.posY);
-  h.Values(s.slideX);
-  h.Values(s.slideY);
-  h.Value(s.slideStep);
-  h.Values(s.phase);
-  h.Values(s.matchDir);
-  h.Value(s.curPlayer);
-  h.Value(s.firstPlayer);
-  h.Values(s.score);
-  h.Value(s.gameState);
-  h.Value(s.bingoX);
-  h.Value(s.bingoDir);
-  h.Values(s.optValue);
-  h.Values(s.optMin);
-  h.Values(s.optMax);
+  for (const auto& row : s.board) h[kBoard].Values(row);
+  h[kScroll].Values(s.rowMap);
+  h[kScroll].Value(s.ringTop);
+  h[kScroll].Value(s.scrollPos);
+  h[kScroll].Value(s.scrollStep);
+  h[kScroll].Value(s.scrollDelay);
+  h[kScroll].Value(s.scrollCount);
+  h[kHoles].Values(s.posX);
+  h[kHoles].Values(s.posY);
+  h[kHoles].Values(s.slideX);
+  h[kHoles].Values(s.slideY);
+  h[kHoles].Value(s.slideStep);
+  h[kHoles].Values(s.phase);
+  h[kHoles].Values(s.matchDir);
+  h[kPlayers].Value(s.curPlayer);
+  h[kPlayers].Value(s.firstPlayer);
+  h[kPlayers].Values(s.score);
+  h[kPlayers].Value(s.gameState);
+  h[kPlayers].Value(s.bingoX);
+  h[kPlayers].Value(s.bingoDir);
+  h[kOptions].Values(s.optValue);
+  h[kOptions].Values(s.optMin);
+  h[kOptions].Values(s.optMax);
   for (const auto& row : s.optText)
-    for (const auto& t : row) h.Text(t);
-  h.Value(s.menuCursor);
-  h.Value(s.colourCount);
-  h.Value(s.blockCount);
-  for (const auto& t : s.stageMap) h.Text(t);
-  h.Values(s.stageClear);
-  h.Value(s.bonusState);
-  h.Values(s.keyState);
-  h.Values(g.tileOrder);
-  h.Values(g.keyUnread);
-  h.Values(g.keyLetGo);
-  h.Value(g.clockBase);
-  h.Value(g.win.now());
+    for (const auto& t : row) h[kOptions].Text(t);
+  h[kOptions].Value(s.menuCursor);
+  h[kOptions].Value(s.colourCount);
+  h[kOptions].Value(s.blockCount);
+  for (const auto& t : s.stageMap) h[kStages].Text(t);
+  h[kStages].Values(s.stageClear);
+  h[kStages].Value(s.bonusState);
+  h[kKeys].Values(s.keyState);
+  h[kKeys].Values(g.keyUnread);
+  h[kKeys].Values(g.keyLetGo);
+  h[kTimers].Value(g.win.now());
   for (int i = 0; i < Window::kTimerCount; ++i) {
-    h.Value(g.win.timer(i).interval);
-    h.Value(g.win.timer(i).due);
+    h[kTimers].Value(g.win.timer(i).interval);
+    h[kTimers].Value(g.win.timer(i).due);
   }
-  Surface frame;
-  g.win.Compose(frame);
-  h.Value(frame.width);
-  h.Value(frame.height);
-  h.Bytes(frame.pixels.data(), frame.pixels.size() * sizeof(uint32_t));
+  h[kStart].Values(g.tileOrder);
+  h[kStart].Value(g.clockBase);
+  // What the screen is made of, without the pixels: which panel shows, and each label's words.
+  for (const Panel& p : g.win.panels()) h[kScreen].Value(p.visible);
+  for (const Label& l : g.win.labels()) {
+    h[kScreen].Value(l.visible);
+    h[kScreen].Value(l.colour);
+    h[kScreen].Text(l.text);
+  }
+  GameHash out;
+  for (size_t i = 0; i < kHashParts; ++i) out.parts[i] = h[i].value();
+  return out;
+}
+
+uint64_t HashBuiltIns() {
+  Fnv h;
+  for (const Asset a : {Asset::Typ0, Asset::Typ1, Asset::Typ2, Asset::Typ3, Asset::Titl, Asset::Icon, Asset::Glyphs}) {
+    const auto bytes = AssetBytes(a);
+    h.Value(bytes.size());
+    h.Bytes(bytes.data(), bytes.size());
+  }
+  GameState tables;
+  InitTables(tables);
+  h.Values(tables.optValue);
+  h.Values(tables.optMin);
+  h.Values(tables.optMax);
+  for (const auto& row : tables.optText)
+    for (const auto& t : row) h.Text(t);
+  for (const auto& t : tables.stageMap) h.Text(t);
   return h.value();
 }
 

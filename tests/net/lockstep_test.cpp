@@ -89,7 +89,7 @@ TEST_F(Wired, KeysOfBothSidesAtOneTimeApplyInOneOrder) {
     EXPECT_EQ(la->applied()[i].time, lb->applied()[i].time);
     EXPECT_EQ(la->applied()[i].code, lb->applied()[i].code);
   }
-  EXPECT_EQ(HashGame(a), HashGame(b));
+  EXPECT_EQ(HashGame(a).parts, HashGame(b).parts);
 }
 
 TEST_F(Wired, TicksWaitForThePeerAndAreNeverSkipped) {
@@ -112,7 +112,7 @@ TEST_F(Wired, TicksWaitForThePeerAndAreNeverSkipped) {
   lb->Advance();
   EXPECT_EQ(lb->ticks(), 10);
   EXPECT_EQ(lb->waitedTicks(), 0);
-  EXPECT_EQ(HashGame(a), HashGame(b));
+  EXPECT_EQ(HashGame(a).parts, HashGame(b).parts);
 }
 
 TEST_F(Wired, WholeSecondsAreReportedOnceEach) {
@@ -144,29 +144,34 @@ TEST_F(Wired, APeerThatGoesHasItsKeysReleasedAndTheKeyboardSteersBoth) {
   EXPECT_EQ(a.s.keyState[vk::W], 0);
 }
 
-TEST(NetHash, SeesTheRecordTheTimersAndTheFrame) {
+TEST(NetHash, SeesTheRecordTheTimersTheKeyTapsAndTheWordsButNoPictures) {
   Game a, b;
   a.clockBase = b.clockBase = 9;
   Form_Load(a);
   Form_Load(b);
   AdvanceTo(a, 300);
   AdvanceTo(b, 300);
-  const uint64_t same = HashGame(a);
-  ASSERT_EQ(same, HashGame(b));
+  const GameHash same = HashGame(a);
+  ASSERT_EQ(same.parts, HashGame(b).parts);
   const struct {
     const char* name;
     void (*change)(Game&);
+    const char* parts;  // the parts named as differing; "" for a change the hash must not see
   } changes[] = {
-      {"a board cell", [](Game& g) { g.s.board[5][2] ^= 1; }},
-      {"a held key", [](Game& g) { g.s.keyState[200] = 1; }},
-      {"the menu cursor", [](Game& g) { g.s.menuCursor++; }},
-      {"an option text", [](Game& g) { g.s.optText[1][1] += "!"; }},
-      {"a timer", [](Game& g) { g.win.SetInterval(Timer2, 50); }},
-      {"a pixel of a panel", [](Game& g) { titl(g).surface.At(100, 100) ^= 0x010101; }},
-      {"a label's text", [](Game& g) { g.win.SetText(Label5(g, 0), "X"); }},
-      {"the start-up permutation", [](Game& g) { std::swap(g.tileOrder[0], g.tileOrder[1]); }},
-      {"a tap no tick has seen", [](Game& g) { g.keyUnread[vk::Space] = 1; }},
-      {"a tap already let go", [](Game& g) { g.keyLetGo[vk::Space] = 1; }},
+      {"a board cell", [](Game& g) { g.s.board[5][2] ^= 1; }, "board"},
+      {"a held key", [](Game& g) { g.s.keyState[200] = 1; }, "keys"},
+      {"the menu cursor", [](Game& g) { g.s.menuCursor++; }, "options"},
+      {"an option text", [](Game& g) { g.s.optText[1][1] += "!"; }, "options"},
+      {"a timer", [](Game& g) { g.win.SetInterval(Timer2, 50); }, "timers"},
+      {"a label's text", [](Game& g) { g.win.SetText(Label5(g, 0), "X"); }, "screen"},
+      {"a panel shown", [](Game& g) { g.win.SetVisible(titl(g), !titl(g).visible); }, "screen"},
+      {"the start-up permutation", [](Game& g) { std::swap(g.tileOrder[0], g.tileOrder[1]); }, "start"},
+      {"a tap no tick has seen", [](Game& g) { g.keyUnread[vk::Space] = 1; }, "keys"},
+      {"a tap already let go", [](Game& g) { g.keyLetGo[vk::Space] = 1; }, "keys"},
+      {"the scroll and a hole", [](Game& g) { g.s.scrollPos++; g.s.posX[1]++; }, "scroll, holes"},
+      // Two builds may draw a picture differently and still play alike.
+      {"a pixel of a picture", [](Game& g) { titl(g).surface.At(100, 100) ^= 0x010101; }, ""},
+      {"a pixel of the tile sheet", [](Game& g) { work(g).surface.At(3, 3) ^= 0x010101; }, ""},
   };
   for (const auto& c : changes) {
     Game m;
@@ -174,7 +179,9 @@ TEST(NetHash, SeesTheRecordTheTimersAndTheFrame) {
     Form_Load(m);
     AdvanceTo(m, 300);
     c.change(m);
-    EXPECT_NE(HashGame(m), same) << c.name;
+    const GameHash h = HashGame(m);
+    EXPECT_EQ(DifferingParts(h.parts, same.parts), c.parts) << c.name;
+    EXPECT_EQ(h.total() != same.total(), *c.parts != 0) << c.name;
   }
 }
 

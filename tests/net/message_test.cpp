@@ -15,8 +15,9 @@ std::optional<Message> RoundTrip(const Message& m) {
 
 TEST(NetMessage, EveryKindSurvivesEncoding) {
   const Message all[] = {
-      Hello{kProtocol, "0.99"}, Start{-5000000000123, 500, Side::Right}, Key{4000000000u, 255, 1}, Key{7, 0, 0},
-      Horizon{123456}, Hash{3000, 0xFEDCBA9876543210ull}, Ping{77}, Pong{4294967295u}};
+      Hello{kProtocol, "0.99", 0x0123456789ABCDEFull}, Start{-5000000000123, 500, Side::Right}, Key{4000000000u, 255, 1},
+      Key{7, 0, 0}, Horizon{123456}, Hash{3000, {0xFEDCBA9876543210ull, 1, 2, 3, 4, 5, 6, 7, 8, ~0ull}}, Ping{77},
+      Pong{4294967295u}};
   for (const auto& m : all) {
     const auto back = RoundTrip(m);
     ASSERT_TRUE(back) << "kind " << m.index();
@@ -26,10 +27,23 @@ TEST(NetMessage, EveryKindSurvivesEncoding) {
   EXPECT_EQ(s.clockReading, -5000000000123);
   EXPECT_EQ(s.delay, 500);
   EXPECT_EQ(s.hostSide, Side::Right);
+  EXPECT_EQ(std::get<Hello>(*RoundTrip(Hello{kProtocol, "0.99", 0x0123456789ABCDEFull})).assets, 0x0123456789ABCDEFull);
+  EXPECT_EQ(std::get<Hash>(*RoundTrip(Hash{3000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}})).parts[9], 10u);
   const auto k = std::get<Key>(*RoundTrip(Key{4000000000u, 255, 1}));
   EXPECT_EQ(k.time, 4000000000u);
   EXPECT_EQ(k.code, 255);
   EXPECT_EQ(k.down, 1);
+}
+
+// A greeting of another protocol is read as far as its version, so that the refusal can name it,
+// whatever follows; the byte layout here is the first protocol's, which had nothing after the text.
+TEST(NetMessage, AGreetingOfAnotherProtocolStillNamesItsVersion) {
+  const std::vector<uint8_t> first = {1, 'V', 'R', 'L', 'X', 1, 0, 4, '0', '.', '9', '8'};
+  std::string why;
+  const auto m = Decode(first.data(), first.size(), why);
+  ASSERT_TRUE(m) << why;
+  EXPECT_EQ(std::get<Hello>(*m).protocol, 1);
+  EXPECT_EQ(std::get<Hello>(*m).version, "0.98");
 }
 
 std::vector<uint8_t> With(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
@@ -44,6 +58,7 @@ TEST(NetMessage, DecoderRefusesMalformedMessages) {
   longKey.push_back(0);
   auto helloTail = hello;
   helloTail.push_back('x');
+  const std::vector<uint8_t> helloShort(hello.begin(), hello.end() - 1);
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -57,12 +72,13 @@ TEST(NetMessage, DecoderRefusesMalformedMessages) {
       {"key neither up nor down", With(key, 7, 2), "neither pressed nor released"},
       {"hello without magic", With(hello, 1, 'X'), "not from vorlix"},
       {"hello with a longer text than it says", helloTail, "wrong length"},
+      {"hello without the whole fingerprint", helloShort, "wrong length"},
       {"hello with an empty version", Encode(Hello{kProtocol, ""}), "wrong length"},
       {"hello with unprintable version", Encode(Hello{kProtocol, "0.9\n"}), "not printable"},
       {"start with delay 501", Encode(Start{1, 501, Side::Left}), "a delay of 501 ms"},
       {"start with side 2", With(Encode(Start{1, 100, Side::Left}), 11, 2), "a side 2"},
       {"short horizon", {4, 1, 2}, "a horizon message of 3 bytes"},
-      {"short hash", {5, 0, 0, 0, 0, 1}, "a hash message of 6 bytes"},
+      {"short hash", {5, 0, 0, 0, 0, 1}, "a hash message of 6 bytes instead of 85"},
       {"long pong", {7, 1, 2, 3, 4, 5}, "a pong message of 6 bytes"},
   };
   for (const auto& c : cases) {

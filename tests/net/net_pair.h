@@ -18,7 +18,7 @@ class Muffle : public Transport {
     if (muffled && e && e->kind == TransportEvent::Kind::Received) return TransportEvent{TransportEvent::Kind::Heard, {}, {}};
     return e;
   }
-  void Close() override { inner_.Close(); }
+  void Close(CloseReason why) override { inner_.Close(why); }
   bool muffled = false;
 
  private:
@@ -26,16 +26,19 @@ class Muffle : public Transport {
 };
 
 struct Pair {
-  explicit Pair(int32_t delay = 100, Side hostSide = Side::Left, std::string guestVersion = "0.99") {
+  explicit Pair(int32_t delay = 100, Side hostSide = Side::Left, std::string guestVersion = "0.99",
+                uint64_t guestBuiltIns = 7) {
     SessionOptions h;
     h.host = true;
     h.version = "0.99";
     h.delay = delay;
     h.hostSide = hostSide;
     h.clockReading = 1234567;
+    h.builtIns = 7;
     SessionOptions j;
     j.host = false;
     j.version = std::move(guestVersion);
+    j.builtIns = guestBuiltIns;
     host = std::make_unique<Session>(hostGame, hostEnd, h, hostLog);
     guest = std::make_unique<Session>(guestGame, link.b(), j, guestLog);
   }

@@ -15,6 +15,7 @@
 #include "script_language.h"
 #include "script_runner.h"
 #include "session.h"
+#include "state_hash.h"
 #include "state_json.h"
 #include "udp_relay.h"
 
@@ -155,6 +156,7 @@ int Run(int argc, char** argv) {
   ho.version = "0.99";
   ho.delay = delay;
   ho.clockReading = seed;
+  ho.builtIns = HashBuiltIns();
   ho.silence = 5000 * int64_t{speed};
   ho.stall = 30000 * int64_t{speed};
   SessionOptions go = ho;

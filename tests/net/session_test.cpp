@@ -90,8 +90,10 @@ TEST(NetSession, GamesThatGoApartStopBothAndEachWritesItsSession) {
   EXPECT_EQ(p.guest->phase(), Session::Phase::Apart);
   EXPECT_EQ(p.host->apartAt(), 3000);
   EXPECT_EQ(p.guest->apartAt(), 3000);
-  EXPECT_EQ(p.hostLog.str(), "vorlix: the two games went apart at 3000 ms\n");
-  EXPECT_EQ(p.guestLog.str(), "vorlix: the two games went apart at 3000 ms\n");
+  EXPECT_EQ(p.hostLog.str(), "vorlix: the two games went apart at 3000 ms; they differ in: board\n");
+  EXPECT_EQ(p.guestLog.str(), "vorlix: the two games went apart at 3000 ms; they differ in: board\n");
+  EXPECT_EQ(p.host->lastAgreed(), 2000);
+  EXPECT_EQ(p.guest->apartParts(), "board");
   EXPECT_EQ(p.host->Status(), "the two games went apart at 3000 ms");
   const int64_t stoppedAt = p.host->lockstep()->processed();
   p.Run(5000);
@@ -162,11 +164,40 @@ TEST(NetSession, VersionsThatDifferAreRefusedOnBothEnds) {
   p.Connect();
   p.Step(5);
   EXPECT_EQ(p.hostLog.str(),
-            "vorlix: refused memory:b: it runs vorlix 0.98 (protocol 1), this is vorlix 0.99 (protocol 1)\n");
+            "vorlix: refused memory:b: it runs vorlix 0.98 (protocol 2), this is vorlix 0.99 (protocol 2)\n");
   EXPECT_EQ(p.guestLog.str(),
-            "vorlix: refused memory:a: it runs vorlix 0.99 (protocol 1), this is vorlix 0.98 (protocol 1)\n");
+            "vorlix: refused memory:a: it runs vorlix 0.99 (protocol 2), this is vorlix 0.98 (protocol 2)\n");
   EXPECT_EQ(p.host->phase(), Session::Phase::Waiting) << "the host waits for another player";
   EXPECT_EQ(p.guest->phase(), Session::Phase::Refused);
+}
+
+TEST(NetSession, BuildsWithOtherPicturesOrTablesAreRefusedAtTheGreeting) {
+  Pair p(100, Side::Left, "0.99", 8);
+  p.Connect();
+  p.Step(5);
+  EXPECT_EQ(p.hostLog.str(),
+            "vorlix: refused memory:b: it is another build of vorlix 0.99, whose built-in pictures or tables differ "
+            "from this one's\n");
+  EXPECT_EQ(p.host->phase(), Session::Phase::Waiting);
+  EXPECT_EQ(p.guest->phase(), Session::Phase::Refused);
+}
+
+TEST(NetSession, AConnectionThatNeverGreetsIsDroppedAfterThreeSeconds) {
+  MemoryLink link;
+  std::ostringstream log;
+  Game idle;
+  SessionOptions o;
+  o.version = "0.99";
+  Session host(idle, link.a(), o, log);
+  // The caller keeps the line busy with bytes of the connection's own, but never greets.
+  for (int64_t t = 0; t <= 2990; t += 10) host.Step(t);
+  EXPECT_EQ(log.str(), "");
+  for (int64_t t = 3000; t <= 3100; t += 10) host.Step(t);
+  EXPECT_EQ(log.str(), "vorlix: refused memory:b: no greeting within 3 s\n");
+  EXPECT_EQ(host.phase(), Session::Phase::Waiting) << "the host waits for another player";
+  bool closed = false;
+  while (auto e = link.b().Poll()) closed = closed || e->kind == TransportEvent::Kind::Closed;
+  EXPECT_TRUE(closed);
 }
 
 // A host whose guest the test plays by hand, byte by byte.
@@ -247,6 +278,38 @@ TEST(NetSession, AMessageBeforeTheGreetingIsRefusedAndTheHostWaitsOn) {
   EXPECT_EQ(otherLog.str(), "vorlix: refused memory:b: a message out of turn before the game began\n");
   EXPECT_EQ(waiting.phase(), Session::Phase::Waiting);
   EXPECT_FALSE(waiting.lockstep());
+}
+
+}  // namespace
+}  // namespace vorlix::net
+
+namespace vorlix::net {
+namespace {
+
+TEST_F(Forged, APeerThatOnlyPingsIsLetGoAfterThirtySeconds) {
+  for (int64_t t = 500; t <= 31000; t += 500) {
+    Send(Ping{static_cast<uint32_t>(t)});
+    host->Step(t);
+    while (fresh->b().Poll()) {
+    }
+  }
+  EXPECT_EQ(host->phase(), Session::Phase::PeerLeft);
+  EXPECT_EQ(log.str(), "vorlix: the other game sent nothing for 30 s; the game goes on here\n");
+  for (int64_t t = 31010; t <= 32000; t += 10) host->Step(t);
+  EXPECT_EQ(host->lockstep()->processed(), 32000) << "the game runs on alone";
+}
+
+TEST_F(Forged, ABacklogThisHostLetGrowIsNotBlamedOnThePeer) {
+  // Thirty seconds of an honest peer's messages, a horizon every 10 ms and a ping every second,
+  // reach a host that did not read them while they came.
+  for (uint32_t t = 10; t <= 30000; t += 10) {
+    Send(Horizon{t + 100});
+    if (t % 1000 == 0) Send(Ping{t});
+  }
+  host->Step(30000);
+  EXPECT_EQ(log.str(), "");
+  EXPECT_EQ(host->phase(), Session::Phase::Playing);
+  EXPECT_EQ(host->lockstep()->processed(), 30000);
 }
 
 }  // namespace
