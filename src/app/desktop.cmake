@@ -12,7 +12,7 @@ add_library(vorlix_desktop STATIC desktop_run.cpp desktop_options.cpp desktop_ke
             desktop_window.cpp)
 target_include_directories(vorlix_desktop PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vorlix_desktop PRIVATE VORLIX_VERSION="${PROJECT_VERSION}")
-target_link_libraries(vorlix_desktop PUBLIC vorlix_desktop_pads vorlix_script_runner vorlix_computer vorlix_demos SDL2::SDL2 X11::X11)
+target_link_libraries(vorlix_desktop PUBLIC vorlix_desktop_pads vorlix_script_runner vorlix_computer vorlix_demos vorlix_settings vorlix_controls SDL2::SDL2 X11::X11)
 # Network play: hosting or joining another machine's game.
 target_sources(vorlix_desktop PRIVATE desktop_net.cpp desktop_net_options.cpp)
 target_link_libraries(vorlix_desktop PUBLIC vorlix_net)

@@ -5,16 +5,16 @@
 
 namespace vorlix {
 
-bool PostKeyboardEvent(input::InputSeam& seam, const SDL_Event& e, int64_t at) {
+bool PostKeyboardEvent(input::InputSeam& seam, const SDL_Event& e, int64_t at, const settings::Bindings& keys) {
   using input::EventKind;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const int16_t vk = VirtualKeyOf(e.key.keysym.sym);
-      if (vk < 0) return false;
+      const GameKeys codes = GameKeysOf(e.key.keysym, keys);
       // Repeats are posted too: the seam passes on only what changes the keys held.
-      seam.Post(input::KeyEvent(at, input::kKeyboard, e.type == SDL_KEYDOWN ? EventKind::Press : EventKind::Release, vk));
-      return true;
+      for (int i = 0; i < codes.count; ++i)
+        seam.Post(input::KeyEvent(at, input::kKeyboard, e.type == SDL_KEYDOWN ? EventKind::Press : EventKind::Release, codes.code[i]));
+      return codes.count > 0;
     }
     case SDL_WINDOWEVENT:
       if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return false;

@@ -1,5 +1,5 @@
-// SDL key symbols to the virtual-key codes of the key table (key_codes.h), and the keys that
-// belong to the window.
+// SDL keys to the virtual-key codes of the key table (key_codes.h): the players' keys by place, the
+// rest by symbol; the labels of places; and the keys that belong to the window.
 #include "desktop_keys.h"
 
 #include <string_view>
@@ -24,9 +24,31 @@ int16_t VirtualKeyOf(SDL_Keycode sym) {
   return -1;
 }
 
+GameKeys GameKeysOf(const SDL_Keysym& key, const settings::Bindings& keys) {
+  GameKeys out;
+  const int16_t typed = VirtualKeyOf(key.sym);
+  // SDL's scancodes are the USB usages that name places.
+  if (const int16_t bound = settings::PlayerKeyAt(keys, static_cast<int16_t>(key.scancode)); bound >= 0) {
+    out.code[out.count++] = bound;
+    if (typed == vk::K || typed == vk::Q || typed == vk::J) out.code[out.count++] = typed;
+  } else if (typed >= 0 && !settings::IsPlayerKey(typed)) {
+    out.code[out.count++] = typed;
+  }
+  return out;
+}
+
+std::string KeyLabel(int16_t place) {
+  const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(place));
+  const char* name = key != SDLK_UNKNOWN ? SDL_GetKeyName(key) : "";
+  if (name[0] != '\0') return name;
+  return std::string(settings::NameOfPlace(place));
+}
+
 bool IsFullscreenKey(const SDL_Keysym& key) {
   if (key.sym == SDLK_F11) return true;
   return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
 }
+
+bool IsControlsKey(const SDL_Keysym& key) { return key.sym == SDLK_F2; }
 
 }  // namespace vorlix

@@ -150,7 +150,12 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
           return 0;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-          if (const int16_t vk = VirtualKeyOf(e.key.keysym.sym); vk >= 0) session.Key(vk, e.type == SDL_KEYDOWN, now());
+          {
+            // The default keys by place: network play never reads the settings, so both machines'
+            // players have the keys every manual names.
+            const GameKeys codes = GameKeysOf(e.key.keysym, settings::DefaultBindings());
+            for (int i = 0; i < codes.count; ++i) session.Key(codes.code[i], e.type == SDL_KEYDOWN, now());
+          }
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) session.FocusLost(now());

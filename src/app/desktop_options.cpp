@@ -1,5 +1,5 @@
 // The desktop program's command line: --help, --version, --zoom N, --fullscreen, recording,
-// replay and demos, the computer player, and the network options.
+// replay and demos, the computer player, --fresh, and the network options.
 #include "desktop_options.h"
 
 namespace vorlix {
@@ -30,12 +30,14 @@ bool ParseComputer(const std::string& option, const std::string& value, DesktopO
   if (option == "--level") {
     if (value.size() != 1 || value[0] < '1' || value[0] > '5') return false;
     o.level = value[0] - '0';
+    o.levelGiven = true;
     return true;
   }
   const char* const sides[] = {"left", "right", "both"};
   for (int i = 0; i < 3; ++i)
     if (value == sides[i]) {
       o.computer = i + 1;
+      o.computerGiven = true;
       return true;
     }
   return false;
@@ -65,10 +67,15 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
     if (a == "--zoom") {
       if (i + 1 >= args.size()) return Bad("--zoom needs a number from 1 to 4");
       if (!ParseZoom(args[++i], o.zoom)) return Bad("bad zoom '" + args[i] + "': give a number from 1 to 4");
+      o.zoomGiven = true;
       continue;
     }
     if (a == "--fullscreen") {
       o.fullscreen = true;
+      continue;
+    }
+    if (a == "--fresh") {
+      o.fresh = true;
       continue;
     }
     if (a == "--record" || a == "--replay" || a == "--state-on-exit") {
@@ -107,10 +114,10 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
 }
 
 std::string DesktopUsage() {
-  return "Usage: vorlix [--zoom N] [--fullscreen]\n"
+  return "Usage: vorlix [--zoom N] [--fullscreen] [--fresh]\n"
          "       vorlix [--zoom N] [--fullscreen] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] --demo N [--record FILE] [--state-on-exit FILE]\n"
-         "       vorlix [--zoom N] [--fullscreen] [--computer left|right|both] [--level N]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--fresh] [--computer left|right|both] [--level N]\n"
          "       vorlix [--zoom N] [--fullscreen] --host [PORT] [--delay MS] [--side left|right]\n"
          "              [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] --join HOST[:PORT] [--record FILE] [--state-on-exit FILE]\n"
@@ -122,6 +129,8 @@ std::string DesktopUsage() {
          "                         screen)\n"
          "  --fullscreen           start in fullscreen; F11 or Alt+Enter switches between window and\n"
          "                         fullscreen at any time\n"
+         "  --fresh                neither read nor write the saved settings and progress\n"
+         "                         (~/.config/vorlix/settings.ini, ~/.local/state/vorlix/progress.ini)\n"
          "  --record FILE          write the session to FILE as it is played, a script for vorlix-script\n"
          "  --replay FILE          play the script in FILE, then hand the game over to the keyboard\n"
          "  --demo N               show how stage N (1 to 20) is cleared, then hand the result screen\n"

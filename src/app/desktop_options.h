@@ -1,4 +1,5 @@
-// The desktop program's command line: what to do, at which zoom, and whether in fullscreen.
+// The desktop program's command line: what to do, at which zoom, whether in fullscreen, and
+// whether the saved settings and progress are used.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct DesktopOptions {
   std::string record, replay, stateOnExit;  // files, empty when not given
   int computer = 0;  // the wells the computer plays: 0 none, 1 left, 2 right, 3 both
   int level = 3;     // its level, 1 to 5
+  bool zoomGiven = false, computerGiven = false, levelGiven = false;  // over what the settings say
+  bool fresh = false;  // neither read nor write the settings and progress
   int demo = 0;      // the stage whose solution is played before the keyboard takes over; 0 none
   NetOptions net;
   std::string problem;  // for BadUsage: the offending argument, for the one-line complaint

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bmp.h"
+#include "controls_screen.h"
 #include "desktop_input.h"
 #include "desktop_keys.h"
 #include "desktop_net.h"
@@ -22,7 +23,9 @@
 #include "desktop_window.h"
 #include "game.h"
 #include "input_seam.h"
+#include "memory.h"
 #include "seat.h"
+#include "store.h"
 
 namespace vorlix {
 namespace {
@@ -34,8 +37,13 @@ int64_t EpochMilliseconds() {
 
 class Loop {
  public:
-  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads, const DesktopOptions& o)
-      : g_(g), seam_(seam), window_(window), pads_(pads), computer_(o.computer), level_(o.level) {}
+  // `memory` is null when nothing is saved (--fresh, a replay, a demo); `restore` says whether what
+  // was saved enters this game (not in a recording, which must replay without it).
+  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads, int computer, int level,
+       settings::Memory* memory, bool restore)
+      : g_(g), seam_(seam), window_(window), pads_(pads), computer_(computer), level_(level), memory_(memory),
+        restore_(restore), keys_(memory ? memory->settings().keys : settings::DefaultBindings()),
+        fullscreen_(window.fullscreen()) {}
 
   // The game's time: milliseconds since the game started.
   int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
@@ -46,6 +54,8 @@ class Loop {
     start_ = SDL_GetTicks64();
     // The seed reads the wall clock at the moment the game starts (unless a replay gives it).
     session.Start(seam_, EpochMilliseconds());
+    // The one door at start: what was saved enters right after Form_Load, before the first tick.
+    if (memory_ && restore_) memory_->Restore(g_);
     // The computer's generators read the same clock as the game's seeding.
     seat_.emplace(seam_, g_, static_cast<computer::Side>(computer_), level_, static_cast<uint64_t>(g_.clockBase));
     if (computer_ != 0) window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
@@ -84,11 +94,13 @@ class Loop {
     if (at > g_.win.now() && at <= Now()) Advance(at);
     if (window_.TakeEvent(e)) {
       if (window_.needsFrame()) Redraw();
+      KeepFullscreen();
       return true;
     }
     if (e.type == SDL_QUIT) return false;
+    if (Controls(e)) return true;
     if (ChoosesComputer(e)) return true;
-    if (PostKeyboardEvent(seam_, e, g_.win.now()) || pads_.Take(e, g_.win.now())) Advance(g_.win.now());
+    if (PostKeyboardEvent(seam_, e, g_.win.now(), keys_) || pads_.Take(e, g_.win.now())) Advance(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
     ShowIfChanged();
     return true;
@@ -98,6 +110,7 @@ class Loop {
   // replay or demo owns the keys they are the keyboard's no more than any other key.
   bool ChoosesComputer(const SDL_Event& e) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    if (settings::PlayerKeyAt(keys_, static_cast<int16_t>(e.key.keysym.scancode)) >= 0) return false;
     const int16_t vk = VirtualKeyOf(e.key.keysym.sym);
     if (vk < 0 || !seam_.Owns(vk, input::kKeyboard)) return false;
     if (!seat_->MenuKey(vk, e.type == SDL_KEYDOWN, e.key.repeat != 0)) return false;
@@ -105,10 +118,46 @@ class Loop {
     return true;
   }
 
-  // The game up to `t`, then whatever the session does between ticks (a demo's hand-over).
+  // The controls screen: F2 opens it on the menu when the settings are in use; while it is open it
+  // takes every key, and the game hears none. True when the event was its.
+  bool Controls(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    if (!controls_.open()) {
+      const bool onMenu = g_.win.timer(Timer3).interval != 0;
+      if (!memory_ || !onMenu || e.type != SDL_KEYDOWN || !IsControlsKey(e.key.keysym)) return false;
+      // Keys held now are let go, as when the window loses the keyboard, so none stays held behind it.
+      seam_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, input::EventKind::FocusLost));
+      Advance(g_.win.now());
+      controls_.Open(keys_);
+      Redraw();
+      return true;
+    }
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+      const auto outcome = controls_.Press(static_cast<int16_t>(e.key.keysym.scancode), KeyLabel);
+      if (outcome == controls::ControlsScreen::Outcome::Changed) {
+        keys_ = controls_.keys();
+        memory_->settings().keys = keys_;
+        memory_->SaveSettings();
+      }
+      Redraw();
+    }
+    return true;
+  }
+
+  // Fullscreen as the player left it is how the next start opens.
+  void KeepFullscreen() {
+    if (!memory_ || window_.fullscreen() == fullscreen_) return;
+    fullscreen_ = window_.fullscreen();
+    memory_->settings().fullscreen = fullscreen_;
+    memory_->SaveSettings();
+  }
+
+  // The game up to `t`, then whatever the session does between ticks (a demo's hand-over), and what
+  // is saved of it.
   void Advance(int64_t t) {
     seat_->AdvanceTo(t);
     session_->Advanced(seam_, g_);
+    if (memory_) memory_->Watch(g_, static_cast<int>(seat_->side()), seat_->level());
   }
 
   void ShowIfChanged() {
@@ -117,7 +166,14 @@ class Loop {
 
   void Redraw() {
     g_.win.Compose(frame_);
-    window_.Present(frame_);
+    if (controls_.open()) {
+      // Over a copy: frame_ stays the game's own.
+      overlay_ = frame_;
+      controls_.Draw(overlay_, *g_.text, KeyLabel);
+      window_.Present(overlay_);
+    } else {
+      window_.Present(frame_);
+    }
     g_.win.ClearDirty();
   }
 
@@ -129,8 +185,26 @@ class Loop {
   const int computer_, level_;
   std::optional<computer::Seat> seat_;  // set up once the session's clock is read
   DesktopSession* session_ = nullptr;
-  Surface frame_;
+  settings::Memory* memory_;
+  const bool restore_;
+  settings::Bindings keys_;
+  bool fullscreen_;
+  controls::ControlsScreen controls_;
+  Surface frame_, overlay_;
 };
+
+// The saved settings and progress, unless --fresh closes them or a replay or demo plays: those
+// play the same on every machine.
+settings::Store OpenStore(const DesktopOptions& o) {
+  if (o.fresh || !o.replay.empty() || o.demo != 0) return {};
+  std::string why;
+  const auto files = settings::FilesFromEnvironment(why);
+  if (!files) {
+    settings::PrintWarning(why + "; nothing is saved");
+    return {};
+  }
+  return settings::Store(*files, settings::PrintWarning);
+}
 
 int RunGame(const DesktopOptions& o, const AssetSource& source) {
   // The files first: a replay that cannot be played or a record that cannot be written is told
@@ -143,8 +217,21 @@ int RunGame(const DesktopOptions& o, const AssetSource& source) {
   std::string error;
   const auto icon = DecodeBmp8(source(Asset::Icon), &error);
   if (!icon) throw std::runtime_error("the picture icon is damaged: " + error);
+  settings::Store store = OpenStore(o);
+  std::optional<settings::Memory> memory;
+  if (store.open()) memory.emplace(store);
+  // The command line wins over the settings, and a zoom it gives is kept for the next start.
+  settings::Settings saved = memory ? memory->settings() : settings::Settings{};
+  if (memory && o.zoomGiven) {
+    memory->settings().zoom = o.zoom;
+    memory->SaveSettings();
+  }
+  const int zoom = o.zoomGiven || !memory ? o.zoom : saved.zoom;
+  const bool fullscreen = o.fullscreen || (memory && saved.fullscreen);
+  const int computer = o.computerGiven || !memory ? o.computer : saved.computer;
+  const int level = o.levelGiven || !memory ? o.level : saved.level;
   DesktopWindow window;
-  if (!window.Open(o.zoom, o.fullscreen, *icon, error)) {
+  if (!window.Open(zoom, fullscreen, *icon, error)) {
     std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
     return 1;
   }
@@ -152,7 +239,7 @@ int RunGame(const DesktopOptions& o, const AssetSource& source) {
   // Declared after the window, so closed before the window shuts SDL down.
   DesktopPads pads(seam);
   if (!pads.Open(error)) std::fprintf(stderr, "vorlix: gamepads are not available: %s\n", error.c_str());
-  Loop loop(g, seam, window, pads, o);
+  Loop loop(g, seam, window, pads, computer, level, memory ? &*memory : nullptr, o.record.empty());
   loop.Start(session);
   loop.Run();
   session.Finish(g, g.win.now());

@@ -34,6 +34,7 @@ class DesktopWindow {
   // black: the zoom in a window, as large as the screen allows in fullscreen.
   void Present(const Surface& frame);
   uint32_t id() const { return SDL_GetWindowID(window_); }
+  bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
  private:
   void SetIcon(const IndexedPicture& picture);

@@ -1,0 +1,284 @@
+// The settings and progress files: damaged files of every kind told in one line, set aside and
+// replaced by what could be kept; writing whole under SIGKILL; failing disks; the XDG places.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store.h"
+#include "temp_folder.h"
+
+namespace vorlix::settings {
+namespace {
+
+using testing::Slurp;
+using testing::Spit;
+using testing::TempFolder;
+namespace fs = std::filesystem;
+
+struct Opened {
+  std::vector<std::string> warnings;
+  Store store;
+};
+
+Files In(const TempFolder& t) { return Files{t / "config/vorlix/settings.ini", t / "state/vorlix/progress.ini"}; }
+
+Opened Open(const Files& files) {
+  Opened o;
+  o.store = Store(files, [&o](const std::string& line) { o.warnings.push_back(line); });
+  return o;
+}
+
+// The settings a case expects: the defaults with what its good lines say.
+Settings With(const std::function<void(Settings&)>& change) {
+  Settings s;
+  change(s);
+  return s;
+}
+
+struct Damaged {
+  const char* name;
+  std::string text;    // the file's bytes, unless `make` puts something else in its place
+  const char* words;   // what the one warning line says of it
+  Settings kept;
+  std::function<void(const std::string& path)> make = nullptr;
+};
+
+std::vector<Damaged> DamagedSettings() {
+  const auto nothing = [](Settings&) {};
+  return {
+      {"empty", "", "is empty", With(nothing)},
+      {"truncated in a line", "zoom = 2\nfullscreen = yes\nlevel = ", "line 3: cut off",
+       With([](Settings& s) { s.zoom = 2; s.fullscreen = true; })},
+      {"binary", std::string("zoom = 2\n\0\x01\x02\xff\x7f", 14) + "level = 5\n", "binary", With(nothing)},
+      {"huge", "level = 4\n" + std::string(kMaxFile, '#') + "\n", "larger than", With(nothing)},
+      {"one over-long line", "level = 4\n# " + std::string(kMaxLine, 'x') + "\nzoom = 3\n", "line 2: longer than",
+       With([](Settings& s) { s.level = 4; s.zoom = 3; })},
+      {"wrong types", "zoom = two\nfullscreen = 1\ncomputer = left\n", "line 1: bad value 'two' for zoom",
+       With([](Settings& s) { s.computer = 1; })},
+      {"out of range", "level = 9\nmenu.stage = 21\nmenu.speed = 4\nzoom = 0\n", "line 1: bad value '9' for level",
+       With([](Settings& s) { s.menu[6] = 4; })},
+      {"unknown name", "colour = red\nlevel = 5\nleft.up = I\n", "line 1: unknown name 'colour'",
+       With([](Settings& s) { s.level = 5; s.keys[0] = PlaceNamed("I"); })},
+      {"a name twice", "level = 5\nlevel = 2\n", "line 2: 'level' again",
+       With([](Settings& s) { s.level = 5; })},
+      {"one key for two actions", "level = 2\nleft.up = X\n", "X is both left.up and left.down",
+       With([](Settings& s) { s.level = 2; })},
+      {"a key that cannot be bound", "left.up = Space\nright.giveup = O\n", "not a key that can be bound",
+       With([](Settings& s) { s.keys[9] = PlaceNamed("O"); })},
+      {"a directory in its place", "", "is a folder", With(nothing),
+       [](const std::string& path) { fs::create_directories(path + "/inside"); }},
+      {"not a plain file", "", "is not a plain file", With(nothing),
+       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+  };
+}
+
+TEST(DamagedSettings, EachGivesOneLineKeepsTheFileAsideAndTheRestOfWhatItSaid) {
+  for (const Damaged& c : DamagedSettings()) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    const Files files = In(t);
+    fs::create_directories(fs::path(files.settings).parent_path());
+    if (c.make) c.make(files.settings);
+    else Spit(files.settings, c.text);
+    Opened o = Open(files);
+    ASSERT_EQ(o.warnings.size(), 1u);
+    EXPECT_NE(o.warnings[0].find(files.settings + ": "), std::string::npos) << o.warnings[0];
+    EXPECT_NE(o.warnings[0].find(c.words), std::string::npos) << o.warnings[0];
+    EXPECT_NE(o.warnings[0].find("kept as " + files.settings + ".damaged"), std::string::npos) << o.warnings[0];
+    EXPECT_TRUE(o.store.settings() == c.kept) << FormatSettings(o.store.settings());
+    EXPECT_FALSE(o.store.firstRun());
+    // The damaged one beside, as it was; in its place a sound file with what was kept.
+    if (!c.make) EXPECT_EQ(Slurp(files.settings + ".damaged"), c.text);
+    else EXPECT_TRUE(fs::exists(files.settings + ".damaged"));
+    Settings reread;
+    std::vector<std::string> problems;
+    ParseSettings(Slurp(files.settings), reread, problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(reread == c.kept);
+    // And the next start reads it without a word.
+    EXPECT_TRUE(Open(files).warnings.empty());
+  }
+}
+
+TEST(DamagedProgress, AStageOutOfRangeOrAWordIsToldAndNoStageIsTakenFromThatLine) {
+  const struct {
+    const char* text;
+    const char* words;
+  } cases[] = {{"cleared = 1 2 21\n", "bad stage '21'"}, {"cleared = 1 two\n", "bad stage 'two'"},
+               {"cleared = 1 -3\n", "bad stage '-3'"}, {"stages = 1\n", "unknown name 'stages'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempFolder t;
+    const Files files = In(t);
+    Spit(files.progress, c.text);
+    Opened o = Open(files);
+    ASSERT_EQ(o.warnings.size(), 1u);
+    EXPECT_NE(o.warnings[0].find(c.words), std::string::npos) << o.warnings[0];
+    EXPECT_TRUE(o.store.progress() == Progress{});
+    EXPECT_EQ(Slurp(files.progress + ".damaged"), c.text);
+  }
+}
+
+// Root reads whatever it likes; the case runs as nobody then, in a child process of its own.
+TEST(DamagedSettings, AFileWithoutReadPermissionIsToldAndSetAside) {
+  TempFolder t;
+  const Files files = In(t);
+  Spit(files.settings, "level = 5\n");
+  fs::create_directories(t / "state");
+  chmod(files.settings.c_str(), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0) {
+      for (const std::string& p : {t.path, t / "config", t / "config/vorlix", t / "state"}) {
+        if (chown(p.c_str(), 65534, 65534) != 0) _exit(10);
+      }
+      if (chown(files.settings.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(11);
+    }
+    Opened o = Open(files);
+    if (o.warnings.size() != 1) _exit(12);
+    if (o.warnings[0].find("cannot be read: Permission denied") == std::string::npos) _exit(13);
+    if (!(o.store.settings() == Settings{})) _exit(14);
+    if (!fs::exists(files.settings + ".damaged") || !fs::exists(files.settings)) _exit(15);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: could not become nobody; 12: not one warning; 13: wrong words; "
+                                       "14: not the defaults; 15: not set aside and replaced";
+  chmod((files.settings + ".damaged").c_str(), 0600);
+  EXPECT_EQ(Slurp(files.settings + ".damaged"), "level = 5\n");
+}
+
+TEST(Store, WhatIsSavedIsReadBackAtTheNextStartAndNoFileMeansAFirstRun) {
+  TempFolder t;
+  const Files files = In(t);
+  Opened first = Open(files);
+  EXPECT_TRUE(first.store.firstRun());
+  Settings s;
+  s.zoom = 3;
+  s.fullscreen = true;
+  s.computer = 2;
+  s.level = 5;
+  s.menu = {std::nullopt, 2, 1, 7, 30, 6, 9};
+  ASSERT_EQ(Bind(s.keys, Action::LeftUp, PlaceNamed("Keypad8")).kind, BindResult::Kind::Bound);
+  first.store.Save(s);
+  Progress p;
+  p.cleared[3] = p.cleared[20] = true;
+  first.store.Save(p);
+  EXPECT_EQ(Slurp(files.progress).substr(Slurp(files.progress).rfind("cleared")), "cleared = 3 20\n");
+  Opened second = Open(files);
+  EXPECT_TRUE(second.warnings.empty());
+  EXPECT_FALSE(second.store.firstRun());
+  EXPECT_TRUE(second.store.settings() == s);
+  EXPECT_TRUE(second.store.progress() == p);
+}
+
+TEST(Store, AClosedStoreReadsAndWritesNothing) {
+  TempFolder t;
+  Store closed;
+  Settings s;
+  s.level = 1;
+  closed.Save(s);
+  EXPECT_FALSE(closed.open());
+  EXPECT_TRUE(fs::is_empty(t.path));
+}
+
+// A disk that refuses (here a file where the folder should be, which stops root too): one warning
+// for the whole run, however many saves follow.
+TEST(Store, AFailingDiskGivesOneWarningForTheWholeRun) {
+  TempFolder t;
+  Spit(t / "config", "not a folder");
+  Spit(t / "state", "not a folder");
+  Opened o = Open(In(t));
+  Settings s;
+  for (int level = 1; level <= 5; ++level) {
+    s.level = level;
+    o.store.Save(s);
+  }
+  Progress p;
+  p.cleared[1] = true;
+  o.store.Save(p);
+  ASSERT_EQ(o.warnings.size(), 1u);
+  EXPECT_NE(o.warnings[0].find("cannot save"), std::string::npos) << o.warnings[0];
+  EXPECT_NE(o.warnings[0].find("the game goes on"), std::string::npos) << o.warnings[0];
+}
+
+TEST(Store, TheFilesFollowTheXdgFoldersAndHome) {
+  const struct {
+    const char *home, *config, *state, *settings, *progress;
+  } cases[] = {
+      {"/h", nullptr, nullptr, "/h/.config/vorlix/settings.ini", "/h/.local/state/vorlix/progress.ini"},
+      {"/h", "/c", "/s", "/c/vorlix/settings.ini", "/s/vorlix/progress.ini"},
+      // A relative XDG folder is to be ignored, as the XDG rules say.
+      {"/h", "c", "", "/h/.config/vorlix/settings.ini", "/h/.local/state/vorlix/progress.ini"},
+      {nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+    set("HOME", c.home);
+    set("XDG_CONFIG_HOME", c.config);
+    set("XDG_STATE_HOME", c.state);
+    std::string why;
+    const auto files = FilesFromEnvironment(why);
+    if (!c.settings) {
+      EXPECT_FALSE(files);
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->settings, c.settings);
+    EXPECT_EQ(files->progress, c.progress);
+  }
+}
+
+// A writer killed at any moment leaves the old file or the new one, never a part of either; and
+// the temporary file it leaves is cleared away by the next start.
+TEST(Store, AWriterKilledInTheMiddleOfManyWritesNeverLeavesAFileThatFailsToRead) {
+  const char* rounds_text = std::getenv("VORLIX_KILL_ROUNDS");
+  const int rounds = rounds_text ? std::atoi(rounds_text) : 25;
+  TempFolder t;
+  const Files files = In(t);
+  std::mt19937 random(25);
+  for (int round = 0; round < rounds; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Every write differs from the one before, in length too.
+      Store store(files, [](const std::string&) { _exit(3); });
+      Settings s = store.settings();
+      Progress p = store.progress();
+      for (int i = 0;; ++i) {
+        s.level = 1 + i % 5;
+        s.zoom = i % 5;
+        s.menu[3] = static_cast<int16_t>(1 + i % 20);
+        store.Save(s);
+        p.cleared[1 + i % 20] = !p.cleared[1 + i % 20];
+        store.Save(p);
+      }
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(2000, 20000)(random));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: status " << status;
+    Opened o = Open(files);
+    ASSERT_TRUE(o.warnings.empty()) << "round " << round << ": " << o.warnings[0];
+    ASSERT_FALSE(fs::exists(files.settings + ".damaged"));
+  }
+  for (const auto& e : fs::directory_iterator(fs::path(files.settings).parent_path()))
+    EXPECT_EQ(e.path().filename(), "settings.ini") << "left behind: " << e.path();
+}
+
+}  // namespace
+}  // namespace vorlix::settings
