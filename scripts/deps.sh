@@ -12,7 +12,7 @@ test_packages=(
   python3 python3-pil
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-ttf-dev fonts-liberation2 libfreetype-dev libharfbuzz-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox
   desktop-file-utils appstream
 )
 

@@ -221,11 +221,7 @@ int RunGame(const DesktopOptions& o, const AssetSource& source) {
   std::optional<settings::Memory> memory;
   if (store.open()) memory.emplace(store);
   // The command line wins over the settings, and a zoom it gives is kept for the next start.
-  settings::Settings saved = memory ? memory->settings() : settings::Settings{};
-  if (memory && o.zoomGiven) {
-    memory->settings().zoom = o.zoom;
-    memory->SaveSettings();
-  }
+  const settings::Settings saved = memory ? memory->settings() : settings::Settings{};
   const int zoom = o.zoomGiven || !memory ? o.zoom : saved.zoom;
   const bool fullscreen = o.fullscreen || (memory && saved.fullscreen);
   const int computer = o.computerGiven || !memory ? o.computer : saved.computer;
@@ -234,6 +230,10 @@ int RunGame(const DesktopOptions& o, const AssetSource& source) {
   if (!window.Open(zoom, fullscreen, *icon, error)) {
     std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
     return 1;
+  }
+  if (memory && o.zoomGiven) {
+    memory->settings().zoom = o.zoom;
+    memory->SaveSettings();
   }
   input::InputSeam seam(g);
   // Declared after the window, so closed before the window shuts SDL down.

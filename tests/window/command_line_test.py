@@ -5,7 +5,9 @@ import subprocess
 import sys
 import tempfile
 
-USAGE = re.compile(r'^Usage: vorlix \[--zoom N\] \[--fullscreen\]\n', re.M)
+from xsession import private_xdg
+
+USAGE = re.compile(r'^Usage: vorlix \[--zoom N\] \[--fullscreen\] \[--fresh\]\n', re.M)
 NO_WINDOW = re.compile(r'^vorlix: cannot open a window: \S.*\n$')
 
 
@@ -18,7 +20,7 @@ def no_display_env(runtime_dir):
 
 
 def run(binary, args, env):
-    return subprocess.run([binary] + args, env=env, capture_output=True, text=True, timeout=60)
+    return subprocess.run([binary] + args, env=private_xdg(dict(env)), capture_output=True, text=True, timeout=60)
 
 
 def complaint(line):

@@ -13,7 +13,7 @@ import sys
 import time
 
 from real_window_test import Run
-from xsession import (PATIENCE, XSession, check, close_and_check, differences, parse_window_arguments, run_script,
+from xsession import (PATIENCE, XSession, check, close_and_check, differences, parse_window_arguments, private_xdg, run_script,
                      run_test, wait_exit, window_test_arguments)
 
 CAPTION = 'vorlix Ver.0.99'
@@ -270,7 +270,8 @@ def main():
         failures = []
         cases = [(args, 2, line + '\n') for args, line in error_cases(a, a.work)] + demo_cases(a)
         for args, status, start in cases:
-            r = subprocess.run([a.vorlix] + args, env=env, capture_output=True, text=True, timeout=PATIENCE)
+            r = subprocess.run([a.vorlix] + args, env=private_xdg(dict(env)), capture_output=True, text=True,
+                               timeout=PATIENCE)
             one_line = r.stderr.count('\n') == 1 and r.stderr.startswith(start)
             if r.returncode != status or r.stdout or not one_line or (status == 2 and r.stderr != start):
                 failures.append(f'{args}: status {r.returncode}, stdout {r.stdout!r}, stderr {r.stderr!r}, '

@@ -3,13 +3,16 @@ drive a window, and the picture formats involved (XWD captures, the runner's BMP
 copies kept for a reader when a comparison fails)."""
 import argparse
 import array
+import atexit
 import ctypes
 import ctypes.util
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -151,6 +154,26 @@ def differences(seen, expected, ignore=()):
 
 
 # ---------------------------------------------------------------------------------------------
+# The program's saved settings and progress, kept away from the developer's own.
+
+_xdg_root = None
+
+
+def private_xdg(env, folder=None):
+    """`env` with the settings and progress folders in `folder`, or in a new empty folder of the
+    test's own, removed when the test ends: a test never reads or writes the developer's files."""
+    global _xdg_root
+    if folder is None:
+        if _xdg_root is None:
+            _xdg_root = tempfile.mkdtemp(prefix='vorlix-xdg-')
+            atexit.register(shutil.rmtree, _xdg_root, True)
+        folder = tempfile.mkdtemp(dir=_xdg_root)
+    env['XDG_CONFIG_HOME'] = os.path.join(folder, 'config')
+    env['XDG_STATE_HOME'] = os.path.join(folder, 'state')
+    return env
+
+
+# ---------------------------------------------------------------------------------------------
 # A private X server and the processes on it.
 
 class XSession:
@@ -202,8 +225,11 @@ class XSession:
         e['DISPLAY'] = self.display
         return e
 
-    def start(self, argv, stdout, stderr):
-        p = subprocess.Popen(argv, env=self.env(), stdout=stdout, stderr=stderr)
+    def start(self, argv, stdout, stderr, xdg=None, env=None):
+        """Starts a program on the display; its settings and progress in `xdg`, by default a new
+        empty folder for each start, and `env` as its whole environment when given."""
+        env = env if env is not None else private_xdg(self.env(), xdg)
+        p = subprocess.Popen(argv, env=env, stdout=stdout, stderr=stderr)
         self.processes.append(p)
         return p
 
