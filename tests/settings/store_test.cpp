@@ -280,5 +280,45 @@ TEST(Store, AWriterKilledInTheMiddleOfManyWritesNeverLeavesAFileThatFailsToRead)
     EXPECT_EQ(e.path().filename(), "settings.ini") << "left behind: " << e.path();
 }
 
+// Two windows saving at once: whatever a third start reads in the meantime is one whole file of one
+// of them, never a mixture or a part.
+TEST(Store, TwoWritersAtOnceLeaveOneWholeFileOfOneOfThem) {
+  TempFolder t;
+  const Files files = In(t);
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      Store store(files, [](const std::string&) { _exit(3); });
+      Settings s;
+      // Each writer has its own computer side and zoom, and changes its level on every write.
+      s.computer = 1 + w;
+      s.zoom = 1 + 2 * w;
+      for (int i = 0;; ++i) {
+        s.level = 1 + i % 5;
+        store.Save(s);
+      }
+    }
+  }
+  int seen[2] = {0, 0};
+  for (int read = 0; read < 2000 && seen[0] + seen[1] < 300; ++read) {
+    usleep(500);
+    const std::string text = Slurp(files.settings);
+    if (text.empty()) continue;  // not written yet
+    Settings s;
+    std::vector<std::string> problems;
+    ParseSettings(text, s, problems);
+    ASSERT_TRUE(problems.empty()) << problems[0] << "\n" << text;
+    ASSERT_TRUE((s.computer == 1 && s.zoom == 1) || (s.computer == 2 && s.zoom == 3)) << text;
+    ++seen[s.computer - 1];
+  }
+  for (const pid_t w : writers) {
+    kill(w, SIGKILL);
+    waitpid(w, nullptr, 0);
+  }
+  EXPECT_EQ(seen[0] + seen[1], 300);
+}
+
 }  // namespace
 }  // namespace vorlix::settings
