@@ -1,7 +1,7 @@
 """Saved settings and keys by place, through the real window: the left player's keys on a French
 layout by their place, with the labels that layout prints; a key changed on the controls screen
-driving a game before and after a restart; --fresh on a read-only, empty home, and the one warning
-without it."""
+driving a game before and after a restart; saved progress in the title's ring; --fresh on a
+read-only, empty home, and the one warning without it."""
 import os
 import re
 import shutil
@@ -101,6 +101,37 @@ def remap(a):
     print('remapped: I moved the left block up in a game, and again after a restart; W did nothing')
 
 
+def count(picture, colour):
+    return sum(1 for p in picture.pixels if p == colour)
+
+
+def progress(a):
+    """Stages 1 and 3 saved as cleared: the title's ring shows their numbers in their colours from
+    the first frame (RGB(30, 90, 210) and RGB(50, 90, 190) by the rules; stage 2's RGB(40, 90, 200)
+    not at all), and with --fresh neither."""
+    xdg = os.path.join(a.work, 'xdg')
+    shutil.rmtree(xdg, ignore_errors=True)
+    os.makedirs(os.path.join(xdg, 'state', 'vorlix'))
+    with open(os.path.join(xdg, 'state', 'vorlix', 'progress.ini'), 'w') as f:
+        f.write('cleared = 1 3\n')
+    stage1, stage2, stage3 = 0x1E5AD2, 0x285AC8, 0x325ABE
+    with XSession() as session:
+        for options, shown in (([], True), (['--fresh'], False)):
+            name = 'progress' + ''.join(options)
+            game, window, err = start(session, a, name, xdg, *options)
+            time.sleep(0.3)
+            seen = session.capture(window)
+            close_and_check(session, window, game, err, name)
+            counts = [count(seen, c) for c in (stage1, stage2, stage3)]
+            ring = counts[0] > 10 and counts[1] == 0 and counts[2] > 10
+            if ring != shown or (not shown and any(counts)):
+                write_png(seen, os.path.join(a.work, name + '.png'))
+                check(False, f'{name}: pixels of stages 1, 2, 3 in the ring: {counts}')
+            print(f'{name}: pixels of stages 1, 2, 3 in the ring: {counts}')
+    check(open(os.path.join(xdg, 'state', 'vorlix', 'progress.ini')).read() == 'cleared = 1 3\n',
+          'the progress file was rewritten without a stage cleared')
+
+
 def fresh(a):
     """As nobody when run by root, who could write anywhere: the read-only home must really be one."""
     root = tempfile.mkdtemp(prefix='vorlix-home-')
@@ -150,10 +181,10 @@ def fresh(a):
 
 def main():
     ap = window_test_arguments()
-    ap.add_argument('mode', choices=('layout', 'remap', 'fresh'))
+    ap.add_argument('mode', choices=('layout', 'remap', 'progress', 'fresh'))
     ap.add_argument('--controls-frame')
     a = parse_window_arguments(ap)
-    {'layout': layout, 'remap': remap, 'fresh': fresh}[a.mode](a)
+    {'layout': layout, 'remap': remap, 'progress': progress, 'fresh': fresh}[a.mode](a)
 
 
 if __name__ == '__main__':
