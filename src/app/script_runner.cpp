@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bmp.h"
+#include "cues.h"
 #include "driver.h"
 #include "screens.h"
 #include "script_language.h"
@@ -32,7 +33,7 @@ struct BadLine {
 
 class Runner {
  public:
-  Runner(std::ostream& out, const AssetSource& source) : out_(out), source_(source) {}
+  Runner(std::ostream& out, const AssetSource& source, bool cues) : out_(out), source_(source), cues_(cues) {}
 
   void Run(const ScriptCommand& c) {
     switch (c.op) {
@@ -44,11 +45,25 @@ class Runner {
         pending_.insert(pending_.end(), c.draws.begin(), c.draws.end());
         if (game_) Flush();
         break;
-      case ScriptCommand::Op::Down: Form_KeyDown(Started(), c.key); break;
-      case ScriptCommand::Op::Up: Form_KeyUp(Started(), c.key); break;
+      case ScriptCommand::Op::Down:
+        Form_KeyDown(Started(), c.key);
+        Heard();
+        break;
+      case ScriptCommand::Op::Up:
+        Form_KeyUp(Started(), c.key);
+        Heard();
+        break;
       case ScriptCommand::Op::Wait: {
         Game& g = Started();
-        AdvanceTo(g, g.win.now() + c.number);
+        const int64_t until = g.win.now() + c.number;
+        if (cues_) {
+          // One tick at a time, so that each tick's cues carry its own time.
+          for (int64_t t = NextTickTime(g); t >= 0 && t <= until; t = NextTickTime(g)) {
+            AdvanceTo(g, t);
+            Heard();
+          }
+        }
+        AdvanceTo(g, until);
         break;
       }
       case ScriptCommand::Op::State:
@@ -72,8 +87,18 @@ class Runner {
       game_->clockBase = seed_;
       Flush();
       Form_Load(*game_);
+      look_ = cues::LookAt(*game_);
     }
     return *game_;
+  }
+
+  // With --cues: a line "cue MS NAME PLACE" for each cue since the last look.
+  void Heard() {
+    if (!cues_) return;
+    const cues::Look now = cues::LookAt(*game_);
+    for (const cues::CueAt& c : cues::Between(look_, now))
+      out_ << "cue " << game_->win.now() << ' ' << cues::Info(c.cue).name << ' ' << cues::PlaceName(c.place) << '\n';
+    look_ = now;
   }
 
   void Flush() {
@@ -86,12 +111,14 @@ class Runner {
   std::unique_ptr<Game> game_;
   int64_t seed_ = 1;
   std::vector<float> pending_;
+  const bool cues_;
+  cues::Look look_;
 };
 
 }  // namespace
 
-int RunScript(std::istream& in, std::ostream& out, std::ostream& err, const AssetSource& source) {
-  Runner runner(out, source);
+int RunScript(std::istream& in, std::ostream& out, std::ostream& err, const AssetSource& source, bool cues) {
+  Runner runner(out, source, cues);
   std::string line;
   for (int64_t number = 1; std::getline(in, line); ++number) {
     std::optional<ScriptCommand> command;
@@ -122,18 +149,21 @@ int RunScript(std::istream& in, std::ostream& out, std::ostream& err, const Asse
 
 int ScriptMain(int argc, char** argv, const AssetSource& source) {
   try {
-    if (argc > 2) {
-      std::cerr << "usage: vorlix-script [SCRIPT]\n";
+    // --cues, before the script: the sound cues printed as they fall, between the states.
+    const bool cues = argc >= 2 && std::string(argv[1]) == "--cues";
+    const int rest = argc - (cues ? 1 : 0);
+    if (rest > 2) {
+      std::cerr << "usage: vorlix-script [--cues] [SCRIPT]\n";
       return 2;
     }
-    const std::string path = argc == 2 ? argv[1] : "-";
-    if (path == "-") return RunScript(std::cin, std::cout, std::cerr, source);
+    const std::string path = rest == 2 ? argv[argc - 1] : "-";
+    if (path == "-") return RunScript(std::cin, std::cout, std::cerr, source, cues);
     std::ifstream file(path);
     if (!file) {
       std::cerr << "vorlix-script: line 0: cannot read the script '" << path << "'\n";
       return 2;
     }
-    return RunScript(file, std::cout, std::cerr, source);
+    return RunScript(file, std::cout, std::cerr, source, cues);
   } catch (const std::bad_alloc&) {
     std::cerr << "vorlix-script: out of memory\n";
   } catch (const std::exception& e) {
