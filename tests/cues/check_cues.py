@@ -16,6 +16,7 @@ Usage: check_cues.py VORLIX_SCRIPT REPO_ROOT CASE
 import os
 import subprocess
 import sys
+import tempfile
 
 
 def play(m, start):
@@ -85,14 +86,16 @@ CASES = {
 
 
 def run(binary, args):
-    done = subprocess.run([binary] + args, capture_output=True, text=True, timeout=300)
+    # in a folder of its own: the scripts write their frames where they run
+    with tempfile.TemporaryDirectory() as here:
+        done = subprocess.run([binary] + args, capture_output=True, text=True, timeout=300, cwd=here)
     if done.returncode != 0:
         sys.exit(f'{binary} {" ".join(args)} exited with {done.returncode}: {done.stderr}')
     return done.stdout.splitlines()
 
 
 def main():
-    binary, root, case = sys.argv[1:4]
+    binary, root, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
     script, expected = CASES[case]
     path = os.path.join(root, script)
     with_cues = run(binary, ['--cues', path])
