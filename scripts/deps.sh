@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages vorlix needs, when any is missing: `deps.sh run` what building and
-# playing the game needs, `deps.sh` or `deps.sh test` that and everything the tests, the
-# benchmarks and the generators (tools/) need.
+# playing the game needs, `deps.sh web` what building and serving the web page needs, `deps.sh` or
+# `deps.sh test` all of that and everything the tests, the benchmarks and the generators (tools/) need.
 set -euo pipefail
 
 run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libenet-dev
+)
+web_packages=(
+  cmake emscripten node-acorn nodejs
 )
 test_packages=(
   python3 python3-pil
@@ -14,13 +17,18 @@ test_packages=(
   libsdl2-ttf-dev fonts-liberation2 libfreetype-dev libharfbuzz-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox
   desktop-file-utils appstream
+  chromium
 )
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: deps.sh [run|test]" >&2; exit 2 ;;
+  web) packages=("${web_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: deps.sh [run|web|test]" >&2; exit 2 ;;
 esac
+# The page's tests install their browser driver with npm. A Node.js from elsewhere than Debian
+# brings its own npm and conflicts with Debian's package, so the command is what counts.
+[ "${1:-test}" = test ] && ! command -v npm >/dev/null && packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,7 +10,7 @@ bool PostKeyboardEvent(input::InputSeam& seam, const SDL_Event& e, int64_t at, c
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const GameKeys codes = GameKeysOf(e.key.keysym, keys);
+      const settings::GameKeys codes = GameKeysOf(e.key.keysym, keys);
       // Repeats are posted too: the seam passes on only what changes the keys held.
       for (int i = 0; i < codes.count; ++i)
         seam.Post(input::KeyEvent(at, input::kKeyboard, e.type == SDL_KEYDOWN ? EventKind::Press : EventKind::Release, codes.code[i]));

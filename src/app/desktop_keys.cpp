@@ -24,17 +24,9 @@ int16_t VirtualKeyOf(SDL_Keycode sym) {
   return -1;
 }
 
-GameKeys GameKeysOf(const SDL_Keysym& key, const settings::Bindings& keys) {
-  GameKeys out;
-  const int16_t typed = VirtualKeyOf(key.sym);
+settings::GameKeys GameKeysOf(const SDL_Keysym& key, const settings::Bindings& keys) {
   // SDL's scancodes are the USB usages that name places.
-  if (const int16_t bound = settings::PlayerKeyAt(keys, static_cast<int16_t>(key.scancode)); bound >= 0) {
-    out.code[out.count++] = bound;
-    if (typed == vk::K || typed == vk::Q || typed == vk::J) out.code[out.count++] = typed;
-  } else if (typed >= 0 && !settings::IsPlayerKey(typed)) {
-    out.code[out.count++] = typed;
-  }
-  return out;
+  return settings::GameKeysAt(keys, static_cast<int16_t>(key.scancode), VirtualKeyOf(key.sym));
 }
 
 std::string KeyLabel(int16_t place) {

@@ -13,18 +13,9 @@ namespace vorlix {
 // -1 for a key the game has no code for.
 int16_t VirtualKeyOf(SDL_Keycode sym);
 
-// What a key means to the game: up to two codes.
-struct GameKeys {
-  int16_t code[2] = {-1, -1};
-  int count = 0;
-};
-// The players' keys by place: the key at a bound place (its scancode) is that action's code, on any
-// layout. Every other key is read by the symbol it types (Space, Escape, the letters of the bonus
-// chord), except that a symbol naming a player key (W A D X T P or an arrow) never reaches the game
-// by its letter: on AZERTY the key that types W sits in the Z place and moves nobody. A bound key
-// that types K, Q or J gives that letter too, so that the bonus chord still works where Q shares its
-// key with the left player's left.
-GameKeys GameKeysOf(const SDL_Keysym& key, const settings::Bindings& keys);
+// The players' keys by place (the scancode), the rest by the symbol the layout types: see
+// settings::GameKeysAt.
+settings::GameKeys GameKeysOf(const SDL_Keysym& key, const settings::Bindings& keys);
 
 // The label this layout prints on the key at a place ("Z" for the W place on AZERTY), or the
 // place's US name when the layout has none.

@@ -153,7 +153,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
           {
             // The default keys by place: network play never reads the settings, so both machines'
             // players have the keys every manual names.
-            const GameKeys codes = GameKeysOf(e.key.keysym, settings::DefaultBindings());
+            const settings::GameKeys codes = GameKeysOf(e.key.keysym, settings::DefaultBindings());
             for (int i = 0; i < codes.count; ++i) session.Key(codes.code[i], e.type == SDL_KEYDOWN, now());
           }
           break;

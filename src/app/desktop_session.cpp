@@ -1,7 +1,6 @@
 // Recording, replay and demos in the desktop game: --record, --replay, --demo and --state-on-exit.
 #include "desktop_session.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,20 +50,8 @@ bool DesktopSession::Prepare(const DesktopOptions& o) {
       std::fprintf(stderr, "vorlix: cannot read %s: %s\n", o.replay.c_str(), reason.c_str());
       return false;
     }
-    std::istringstream in(text);
-    int64_t line = 0;
-    if (!input::ReadReplay(in, replay_, line, reason)) {
-      std::fprintf(stderr, "vorlix: %s: line %lld: %s\n", o.replay.c_str(), static_cast<long long>(line), reason.c_str());
-      return false;
-    }
-    // A file that presses no key would show the menu and hand it over at once: most likely the
-    // wrong file, or one cut short, so it is refused like a damaged one.
-    const bool pressesAKey = std::any_of(replay_.events.begin(), replay_.events.end(),
-                                         [](const input::Event& e) { return e.kind == input::EventKind::Press; });
-    if (!pressesAKey) {
-      std::fprintf(stderr, "vorlix: %s: %s\n", o.replay.c_str(),
-                   text.empty() ? "the file is empty, so there is nothing to replay"
-                                : "no key is pressed in it, so there is nothing to replay");
+    if (!input::ReadPlayersReplay(text, replay_, reason)) {
+      std::fprintf(stderr, "vorlix: %s: %s\n", o.replay.c_str(), reason.c_str());
       return false;
     }
     replaying_ = true;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "script_language.h"
 
@@ -39,14 +41,35 @@ void ScriptRecorder::WaitUntil(int64_t at) {
   }
 }
 
+namespace {
+
+#if defined(__cpp_lib_to_chars)
+std::string ShortestFixed(float v) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+#else
+// For a standard library without floating-point to_chars (the web page's): the fewest decimals
+// that read back as the same float, which for draws (0 to 1) is the same text.
+std::string ShortestFixed(float v) {
+  char buffer[192];
+  for (int decimals = 0; decimals < 120; ++decimals) {
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(v));
+    if (std::strtof(buffer, nullptr) == v) break;
+  }
+  return buffer;
+}
+#endif
+
+}  // namespace
+
 std::string DrawsText(const std::vector<float>& draws) {
   std::string text;
   for (const float v : draws) {
     // The shortest decimal that reads back as the same float, written without an exponent.
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
     if (!text.empty()) text += ' ';
-    text.append(buffer, ec == std::errc() ? end : buffer);
+    text += ShortestFixed(v);
   }
   return text;
 }

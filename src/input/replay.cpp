@@ -1,7 +1,9 @@
 // A script played back as a source of the input seam.
 #include "replay.h"
 
+#include <algorithm>
 #include <optional>
+#include <sstream>
 
 #include "script_language.h"
 
@@ -71,6 +73,20 @@ void PostReplay(InputSeam& seam, const Replay& replay, SourceId source) {
     seam.Post(std::move(e));
   }
   seam.Post(KeyEvent(seam.origin() + replay.end, source, EventKind::Leave));
+}
+
+bool ReadPlayersReplay(const std::string& text, Replay& replay, std::string& problem) {
+  std::istringstream in(text);
+  int64_t line = 0;
+  std::string reason;
+  if (!ReadReplay(in, replay, line, reason)) {
+    problem = "line " + std::to_string(line) + ": " + reason;
+    return false;
+  }
+  const bool pressesAKey = std::any_of(replay.events.begin(), replay.events.end(), [](const Event& e) { return e.kind == EventKind::Press; });
+  if (pressesAKey) return true;
+  problem = text.empty() ? "the file is empty, so there is nothing to replay" : "no key is pressed in it, so there is nothing to replay";
+  return false;
 }
 
 }  // namespace vorlix::input

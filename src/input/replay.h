@@ -23,6 +23,11 @@ struct Replay {
 // line 0 when the text cannot be read.
 bool ReadReplay(std::istream& in, Replay& replay, int64_t& badLine, std::string& error);
 
+// A file a player gives to be replayed: read whole as ReadReplay does, and refused as well when it
+// presses no key (it would show the menu and hand it over at once: most likely the wrong file, or
+// one cut short). False with one sentence on what is wrong: "line N: ..." or why nothing would play.
+bool ReadPlayersReplay(const std::string& text, Replay& replay, std::string& problem);
+
 // Plays the replay as `source`, counted from the seam's origin: its events at their times, then
 // its Leave when the script ends, which hands every key back to the keyboard.
 void PostReplay(InputSeam& seam, const Replay& replay, SourceId source);

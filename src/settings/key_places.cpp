@@ -87,4 +87,15 @@ BindResult Bind(Bindings& keys, Action a, int16_t place) {
   return {BindResult::Kind::Bound};
 }
 
+GameKeys GameKeysAt(const Bindings& keys, int16_t place, int16_t typed) {
+  GameKeys out;
+  if (const int16_t bound = PlayerKeyAt(keys, place); bound >= 0) {
+    out.code[out.count++] = bound;
+    if (typed == vk::K || typed == vk::Q || typed == vk::J) out.code[out.count++] = typed;
+  } else if (typed >= 0 && !IsPlayerKey(typed)) {
+    out.code[out.count++] = typed;
+  }
+  return out;
+}
+
 }  // namespace vorlix::settings

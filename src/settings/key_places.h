@@ -60,4 +60,17 @@ struct BindResult {
 };
 BindResult Bind(Bindings& keys, Action a, int16_t place);
 
+// What a key means to the game: up to two codes.
+struct GameKeys {
+  int16_t code[2] = {-1, -1};
+  int count = 0;
+};
+// A key at `place` that types `typed` (a virtual-key code, -1 for none), as every front end reads
+// it: the players' keys by place, on any layout. Every other key is read by the symbol it types
+// (Space, Escape, the letters of the bonus chord), except that a symbol naming a player key (W A D X
+// T P or an arrow) never reaches the game by its letter: on AZERTY the key that types W sits in the Z
+// place and moves nobody. A bound key that types K, Q or J gives that letter too, so that the bonus
+// chord still works where Q shares its key with the left player's left.
+GameKeys GameKeysAt(const Bindings& keys, int16_t place, int16_t typed);
+
 }  // namespace vorlix::settings

@@ -14,7 +14,7 @@ std::vector<int16_t> Codes(SDL_Scancode place, SDL_Keycode typed, const settings
   SDL_Keysym k{};
   k.scancode = place;
   k.sym = typed;
-  const GameKeys g = GameKeysOf(k, keys);
+  const settings::GameKeys g = GameKeysOf(k, keys);
   return std::vector<int16_t>(g.code, g.code + g.count);
 }
 

@@ -1,0 +1,252 @@
+// The page's front end, appended to Emscripten's script: the canvas, the browser's keys, pads and
+// clock, pausing, and the replay buttons, over the exports of src/web/web_exports.cpp.
+(function () {
+  'use strict';
+
+  const W = 559, H = 359;
+  // Standard gamepad buttons as pads::Button numbers (A B X Y Back Guide Start LS RS LB RB Up Down Left Right).
+  const PAD_BUTTONS = { 0: 0, 1: 1, 2: 2, 3: 3, 8: 4, 16: 5, 9: 6, 10: 7, 11: 8, 4: 9, 5: 10, 12: 11, 13: 12, 14: 13, 15: 14 };
+  // Keys whose default would scroll the page or move the focus while the game is played.
+  const KEPT_FROM_BROWSER = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'PageUp', 'PageDown',
+    'Home', 'End', 'Slash', 'Quote', 'Backspace']);
+  const KEYS_HELP = 'Left player W A D X (T gives up), right player the arrow keys (P gives up); Space starts, ' +
+    'Escape goes back; on the menu C and L choose the computer; Pause pauses.';
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(W, H);
+
+  let page = 0;          // the session's handle
+  let origin = 0;        // performance.now() when the session started
+  let pausedFor = 0;     // ms the clock has stood still
+  let pausedAt = null;   // performance.now() when the current pause began
+  let message = '';      // what the last action told the player, shown until the next one
+  let firstFrameAt = null;
+  const pads = new Map(); // gamepad index -> last buttons and axes sent
+
+  // The game's clock at performance time t: ms since the start, paused time left out.
+  function clock(t) {
+    const until = pausedAt === null ? t : Math.min(t, pausedAt);
+    return Math.max(0, Math.floor(until - origin - pausedFor));
+  }
+
+  function present() {
+    if (!page) return;
+    const bytes = _vorlix_frame(page);
+    if (!bytes) return;
+    image.data.set(HEAPU8.subarray(bytes, bytes + W * H * 4));
+    context.putImageData(image, 0, 0);
+    if (firstFrameAt === null) firstFrameAt = performance.now();
+  }
+
+  // The frame at the largest whole scale that fits, in device pixels so that every frame pixel is
+  // a square of whole screen pixels.
+  function fit() {
+    const stage = $('stage');
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / W, stage.clientHeight * ratio / H)));
+    canvas.style.width = (W * scale / ratio) + 'px';
+    canvas.style.height = (H * scale / ratio) + 'px';
+    canvas.dataset.scale = String(scale);
+  }
+
+  function tell(text) {
+    message = text;
+    showStatus();
+  }
+
+  function showStatus() {
+    if (!page) return;
+    document.title = UTF8ToString(_vorlix_caption(page));
+    let text = _vorlix_replaying(page) ? (demoStage ? 'Demo of stage ' + demoStage + ': the keyboard takes over when the stage is cleared.'
+      : 'Replaying a recording: the keyboard takes over at its end.') : KEYS_HELP;
+    if (pads.size) text += ' Gamepads: ' + pads.size + '.';
+    if (message) text = message + ' ' + text;
+    if ($('status').textContent !== text) $('status').textContent = text;
+  }
+
+  let demoStage = 0;
+
+  // A new session from its start; false (and the old one plays on) when the demo or replay cannot be played.
+  function open(options) {
+    const problemSize = 512;
+    const problem = _malloc(problemSize);
+    const replay = options.replay || '';
+    const handle = ccall('vorlix_open', 'number', ['number', 'number', 'string', 'number', 'number', 'number', 'number'],
+      [Date.now(), options.demo || 0, replay, options.computer || 0, options.level || 3, problem, problemSize]);
+    const why = UTF8ToString(problem);
+    _free(problem);
+    if (!handle) {
+      tell(why);
+      return false;
+    }
+    if (page) _vorlix_close(page);
+    page = handle;
+    demoStage = options.demo || 0;
+    origin = performance.now();
+    pausedFor = 0;
+    pausedAt = null;
+    $('paused').hidden = true;
+    // Pads already plugged in arrive again in the new session.
+    pads.clear();
+    present();
+    showStatus();
+    return true;
+  }
+
+  function pause() {
+    if (pausedAt !== null || !page) return;
+    const now = clock(performance.now());
+    _vorlix_focus_lost(page, now, now);
+    pausedAt = performance.now();
+    $('paused').hidden = false;
+    present();
+  }
+
+  function resume() {
+    if (pausedAt === null) return;
+    pausedFor += performance.now() - pausedAt;
+    pausedAt = null;
+    $('paused').hidden = true;
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else $('stage').requestFullscreen().catch((e) => tell('Fullscreen is not allowed here: ' + e.message));
+  }
+
+  function onKey(e, down) {
+    if (!page) return;
+    if (e.code === 'F11') {
+      if (down && !e.repeat) toggleFullscreen();
+      e.preventDefault();
+      return;
+    }
+    if (e.code === 'Pause') {
+      if (down && !e.repeat) (pausedAt === null ? pause : resume)();
+      e.preventDefault();
+      return;
+    }
+    // The browser's own shortcuts, and typing into the page's controls, stay the browser's.
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    if (e.target instanceof HTMLInputElement) return;
+    if (KEPT_FROM_BROWSER.has(e.code)) e.preventDefault();
+    if (pausedAt !== null) return;
+    const now = clock(performance.now());
+    const took = ccall('vorlix_key', 'number', ['number', 'number', 'string', 'string', 'number', 'number', 'number'],
+      [page, down ? 1 : 0, e.code, e.key, e.repeat ? 1 : 0, clock(e.timeStamp), now]);
+    if (took) e.preventDefault();
+    present();
+    showStatus();
+  }
+
+  function pollPads(now) {
+    if (!navigator.getGamepads) return;
+    const seen = new Set();
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      seen.add(pad.index);
+      let last = pads.get(pad.index);
+      if (!last) {
+        last = { buttons: [], axes: [0, 0] };
+        pads.set(pad.index, last);
+        _vorlix_pad_added(page, pad.index, now);
+      }
+      // (No destructuring in for-of: Emscripten's minifier drops it.)
+      for (const standard in PAD_BUTTONS) {
+        const button = PAD_BUTTONS[standard];
+        const pressed = !!(pad.buttons[standard] && pad.buttons[standard].pressed);
+        if (pressed !== !!last.buttons[standard]) _vorlix_pad_button(page, pad.index, button, pressed ? 1 : 0, now);
+        last.buttons[standard] = pressed;
+      }
+      for (let axis = 0; axis < 2; ++axis) {
+        const value = Math.max(-32768, Math.min(32767, Math.round((pad.axes[axis] || 0) * 32767)));
+        if (value !== last.axes[axis]) _vorlix_pad_axis(page, pad.index, axis, value, now);
+        last.axes[axis] = value;
+      }
+    }
+    for (const index of [...pads.keys()]) {
+      if (seen.has(index)) continue;
+      pads.delete(index);
+      _vorlix_pad_removed(page, index, now);
+    }
+  }
+
+  function tick(t) {
+    if (page && pausedAt === null) {
+      const now = clock(t);
+      pollPads(now);
+      _vorlix_advance(page, now);
+      present();
+      showStatus();
+    }
+    requestAnimationFrame(tick);
+  }
+
+  function saveReplay() {
+    if (!page) return;
+    const text = UTF8ToString(_vorlix_recording(page));
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    const stamp = new Date().toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
+    link.download = 'vorlix-' + stamp + '.vsc';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    tell('The session is saved as ' + link.download + '; vorlix --replay or vorlix-script plays it.');
+  }
+
+  async function loadReplay(file) {
+    if (!file) return;
+    const text = await file.text();
+    if (open({ replay: text })) tell('Replaying ' + file.name + '.');
+    else tell(file.name + ' cannot be replayed (' + message + '); the game plays on.');
+    canvas.focus();
+  }
+
+  function start() {
+    const demo = parseInt(new URLSearchParams(location.search).get('demo') || '0', 10);
+    if (!(demo && open({ demo: demo }))) {
+      const why = message;
+      open({});
+      if (demo) tell(why);
+    }
+    fit();
+    window.addEventListener('resize', fit);
+    document.addEventListener('fullscreenchange', fit);
+    window.addEventListener('keydown', (e) => onKey(e, true));
+    window.addEventListener('keyup', (e) => onKey(e, false));
+    // Leaving the window lets go of the keys, as a window losing the keyboard does.
+    window.addEventListener('blur', () => {
+      if (!page || pausedAt !== null) return;
+      const now = clock(performance.now());
+      _vorlix_focus_lost(page, now, now);
+      present();
+    });
+    // A hidden tab stops the clock, as a minimised window does, until the player plays on.
+    document.addEventListener('visibilitychange', () => { if (document.hidden) pause(); });
+    canvas.addEventListener('mousedown', () => resume());
+    $('save').addEventListener('click', () => { saveReplay(); canvas.focus(); });
+    $('fullscreen').addEventListener('click', () => { toggleFullscreen(); canvas.focus(); });
+    $('load').addEventListener('change', (e) => { loadReplay(e.target.files[0]); e.target.value = ''; });
+    document.addEventListener('dragover', (e) => e.preventDefault());
+    document.addEventListener('drop', (e) => {
+      e.preventDefault();
+      loadReplay(e.dataTransfer.files[0]);
+    });
+    window.vorlixPage = {
+      // For the page's tests and benchmarks: what the game holds, never a way to play it.
+      state: () => JSON.parse(UTF8ToString(_vorlix_state(page))),
+      time: () => _vorlix_time(page),
+      paused: () => pausedAt !== null,
+      firstFrameAt: () => firstFrameAt,
+    };
+    canvas.focus();
+    requestAnimationFrame(tick);
+  }
+
+  Module.onRuntimeInitialized = start;
+  Module.onAbort = (what) => { $('status').textContent = 'The game stopped: ' + what; };
+})();

@@ -1,0 +1,102 @@
+// The functions the page's script calls: one WebPage per session, handed to the script as a handle.
+// Times cross as doubles of whole milliseconds; texts as UTF-8 that the page copies at once.
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "demos.h"
+#include "state_json.h"
+#include "web_keys.h"
+#include "web_page.h"
+
+namespace {
+
+using vorlix::web::WebPage;
+
+int64_t Ms(double t) { return static_cast<int64_t>(std::floor(t)); }
+
+void Tell(char* problem, int size, const std::string& text) {
+  if (size <= 0) return;
+  const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::memcpy(problem, text.data(), n);
+  problem[n] = '\0';
+}
+
+// Kept by the page for the text most recently asked for, until the next ask.
+const char* Keep(WebPage* page, std::string text) {
+  page->scratch() = std::move(text);
+  return page->scratch().c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+// A session from its start: the demo of `demo` (when nonzero), else `replay` (when not empty), else
+// the keyboard's game with the computer's choice. Null, with one sentence in `problem`, when the demo
+// or replay cannot be played.
+EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* replay, int computer, int level,
+                                          char* problem, int problemSize) {
+  vorlix::web::WebStart start;
+  start.epochMs = Ms(epochMs);
+  std::string reason;
+  if (demo != 0) {
+    const std::string_view script = vorlix::demos::Script(demo);
+    vorlix::input::Replay r;
+    if (script.empty() || !vorlix::input::ReadPlayersReplay(std::string(script), r, reason)) {
+      Tell(problem, problemSize, "There is no demo for stage " + std::to_string(demo) + ".");
+      return nullptr;
+    }
+    start.replay = std::move(r);
+    start.demo = true;
+  } else if (replay != nullptr && replay[0] != '\0') {
+    vorlix::input::Replay r;
+    if (!vorlix::input::ReadPlayersReplay(replay, r, reason)) {
+      Tell(problem, problemSize, reason);
+      return nullptr;
+    }
+    start.replay = std::move(r);
+  } else {
+    start.computer = computer;
+    start.level = level;
+  }
+  return new WebPage(std::move(start));
+}
+
+EMSCRIPTEN_KEEPALIVE void vorlix_close(WebPage* page) { delete page; }
+
+EMSCRIPTEN_KEEPALIVE void vorlix_advance(WebPage* page, double now) { page->Advance(Ms(now)); }
+
+// 1 when the game took the key.
+EMSCRIPTEN_KEEPALIVE int vorlix_key(WebPage* page, int down, const char* code, const char* key, int repeat, double at, double now) {
+  return page->Key(down != 0, vorlix::web::PlaceOfCode(code), vorlix::web::TypedKeyOf(key), repeat != 0, Ms(at), Ms(now)) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vorlix_focus_lost(WebPage* page, double at, double now) { page->FocusLost(Ms(at), Ms(now)); }
+
+EMSCRIPTEN_KEEPALIVE void vorlix_pad_added(WebPage* page, int pad, double now) { page->PadAdded(pad, Ms(now), Ms(now)); }
+EMSCRIPTEN_KEEPALIVE void vorlix_pad_removed(WebPage* page, int pad, double now) { page->PadRemoved(pad, Ms(now), Ms(now)); }
+EMSCRIPTEN_KEEPALIVE void vorlix_pad_button(WebPage* page, int pad, int button, int down, double now) {
+  page->PadButton(pad, button, down != 0, Ms(now), Ms(now));
+}
+EMSCRIPTEN_KEEPALIVE void vorlix_pad_axis(WebPage* page, int pad, int axis, int value, double now) {
+  page->PadAxis(pad, axis, value, Ms(now), Ms(now));
+}
+
+// The frame's RGBA bytes when it changed since the last call, else null.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vorlix_frame(WebPage* page) { return page->TakeFrame() ? page->rgba().data() : nullptr; }
+
+EMSCRIPTEN_KEEPALIVE const char* vorlix_recording(WebPage* page) { return page->Recording().c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* vorlix_caption(WebPage* page) { return Keep(page, page->Caption()); }
+EMSCRIPTEN_KEEPALIVE const char* vorlix_state(WebPage* page) { return Keep(page, vorlix::StateJson(page->game())); }
+EMSCRIPTEN_KEEPALIVE int vorlix_replaying(WebPage* page) { return page->Replaying() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE double vorlix_time(WebPage* page) { return static_cast<double>(page->game().win.now()); }
+// The computer's choice, to be kept: wells * 8 + level.
+EMSCRIPTEN_KEEPALIVE int vorlix_computer(WebPage* page) {
+  return static_cast<int>(page->seat().side()) * 8 + page->seat().level();
+}
+
+}  // extern "C"

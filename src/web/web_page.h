@@ -1,0 +1,103 @@
+// The game behind the web page: one session on the same seam, timers and composition as the
+// desktop, fed with the page's keys, pads and clock, and always recorded so that it can be saved.
+//
+//   WebPage page({.epochMs = 1765000000000});      // the menu, the keyboard's
+//   page.Key(true, PlaceOfCode("KeyW"), TypedKeyOf("w"), false, at, now);
+//   page.Advance(now);                             // at every animation frame
+//   if (page.TakeFrame()) show(page.rgba());       // 559 x 359, 4 bytes a pixel
+//   std::string script = page.Recording();         // what vorlix-script replays to this state
+//
+// Rules:
+// - Times are the page's clock in ms since the session started, without the time it was paused:
+//   the page stops its clock; the game never learns of a pause.
+// - As on the desktop, an event stamped `at` first runs the ticks due up to its stamp (when that is
+//   not later than `now`), then is applied at the game's time.
+// - A replay or demo owns every key until it is done; C and L choose the computer on the menu and
+//   never reach the game; the players' keys are read by place (settings::GameKeysAt).
+// - A pad is one more source of keys through pads::PadSlots, sharing the keys the keyboard may play,
+//   as the desktop's pads do.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "demos.h"
+#include "game.h"
+#include "input_seam.h"
+#include "key_places.h"
+#include "pad_slots.h"
+#include "recorder.h"
+#include "replay.h"
+#include "seat.h"
+
+namespace vorlix::web {
+
+struct WebStart {
+  int64_t epochMs = 0;                 // the wall clock at the start: the session's seed
+  std::optional<input::Replay> replay;  // played first, then handed over to the keyboard
+  bool demo = false;                   // the replay is a demo: it hands over on the result screen
+  int computer = 0, level = 3;         // the computer's wells and level, as the menu's C and L set them
+  settings::Bindings keys = settings::DefaultBindings();
+};
+
+class WebPage {
+ public:
+  explicit WebPage(WebStart start);
+  WebPage(const WebPage&) = delete;
+  WebPage& operator=(const WebPage&) = delete;
+
+  void Advance(int64_t now);
+  // A key at `place` typing `typed` (see web_keys.h); a held key's repeats are passed on as the
+  // desktop passes SDL's. False when the game has no use for the key.
+  bool Key(bool down, int16_t place, int16_t typed, bool repeat, int64_t at, int64_t now);
+  // The page lost the keyboard (blur, a hidden tab, a pause): every key the keyboard held is let go.
+  void FocusLost(int64_t at, int64_t now);
+
+  // Gamepads by the page's index of each; button and axis numbers as pads::Button and pads::Axis.
+  void PadAdded(int32_t pad, int64_t at, int64_t now);
+  void PadRemoved(int32_t pad, int64_t at, int64_t now);
+  void PadButton(int32_t pad, int button, bool down, int64_t at, int64_t now);
+  void PadAxis(int32_t pad, int axis, int value, int64_t at, int64_t now);
+
+  // Composes the frame when the game changed it since the last one; true then.
+  bool TakeFrame();
+  const std::vector<uint8_t>& rgba() const { return rgba_; }
+
+  // The session as a script up to the game's time now.
+  const std::string& Recording();
+  std::string Caption() const;
+  // Whether a replay or demo still plays (the keyboard is ignored until it is done).
+  bool Replaying() const;
+  Game& game() { return g_; }
+  // Where the exports keep a text they hand out, until the next one.
+  std::string& scratch() { return scratch_; }
+  const computer::Seat& seat() const { return *seat_; }
+
+ private:
+  void Catch(int64_t at, int64_t now);
+  void Settle();
+  void PostPad(const std::vector<pads::KeyChange>& changes);
+  input::SourceId PadSource(int32_t pad);
+
+  Game g_;
+  input::InputSeam seam_{g_};
+  std::string recording_;
+  input::ScriptRecorder recorder_;
+  std::optional<computer::Seat> seat_;
+  std::optional<input::SourceId> replaySource_;
+  std::optional<demos::HandOver> handOver_;
+  bool handedOver_ = false;
+  int64_t replayEnd_ = 0;
+  settings::Bindings keys_;
+  pads::PadSlots slots_;
+  std::vector<std::pair<int32_t, input::SourceId>> pads_;
+  Surface frame_;
+  std::vector<uint8_t> rgba_;
+  std::string scratch_;
+};
+
+// "vorlix 0.99 session recorded 2026-12-13 15:20:00 UTC in a web page": the recording's first line.
+std::string RecordingHeader(int64_t epochMs);
+
+}  // namespace vorlix::web
