@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libenet-dev
+  libsdl2-dev libsdl2-mixer-dev libx11-dev libenet-dev
 )
 web_packages=(
   cmake emscripten node-acorn nodejs
@@ -16,7 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-ttf-dev fonts-liberation2 libfreetype-dev libharfbuzz-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox
-  desktop-file-utils appstream
+  desktop-file-utils appstream sox
   chromium
 )
 
