@@ -74,6 +74,10 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
       o.fullscreen = true;
       continue;
     }
+    if (a == "--mute") {
+      o.mute = true;
+      continue;
+    }
     if (a == "--fresh") {
       o.fresh = true;
       continue;
@@ -114,10 +118,10 @@ DesktopOptions ParseDesktopOptions(const std::vector<std::string>& args) {
 }
 
 std::string DesktopUsage() {
-  return "Usage: vorlix [--zoom N] [--fullscreen] [--fresh]\n"
-         "       vorlix [--zoom N] [--fullscreen] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
-         "       vorlix [--zoom N] [--fullscreen] --demo N [--record FILE] [--state-on-exit FILE]\n"
-         "       vorlix [--zoom N] [--fullscreen] [--fresh] [--computer left|right|both] [--level N]\n"
+  return "Usage: vorlix [--zoom N] [--fullscreen] [--mute] [--fresh]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--mute] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--mute] --demo N [--record FILE] [--state-on-exit FILE]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--mute] [--fresh] [--computer left|right|both] [--level N]\n"
          "       vorlix [--zoom N] [--fullscreen] --host [PORT] [--delay MS] [--side left|right]\n"
          "              [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] --join HOST[:PORT] [--record FILE] [--state-on-exit FILE]\n"
@@ -129,6 +133,8 @@ std::string DesktopUsage() {
          "                         screen)\n"
          "  --fullscreen           start in fullscreen; F11 or Alt+Enter switches between window and\n"
          "                         fullscreen at any time\n"
+         "  --mute                 play without sound (M switches the sound on and off at any time,\n"
+         "                         and the game remembers it; --mute is for this run only)\n"
          "  --fresh                neither read nor write the saved settings and progress\n"
          "                         (~/.config/vorlix/settings.ini, ~/.local/state/vorlix/progress.ini)\n"
          "  --record FILE          write the session to FILE as it is played, a script for vorlix-script\n"

@@ -14,6 +14,7 @@ struct DesktopOptions {
   Action action = Action::Run;
   int zoom = 0;  // 0: the largest that fits the desktop (FittingZoom)
   bool fullscreen = false;
+  bool mute = false;  // no sound this run, whatever the settings say
   std::string record, replay, stateOnExit;  // files, empty when not given
   int computer = 0;  // the wells the computer plays: 0 none, 1 left, 2 right, 3 both
   int level = 3;     // its level, 1 to 5

@@ -20,6 +20,7 @@
 #include "desktop_options.h"
 #include "desktop_pads.h"
 #include "desktop_session.h"
+#include "desktop_sound.h"
 #include "desktop_window.h"
 #include "game.h"
 #include "input_seam.h"
@@ -39,9 +40,9 @@ class Loop {
  public:
   // `memory` is null when nothing is saved (--fresh, a replay, a demo); `restore` says whether what
   // was saved enters this game (not in a recording, which must replay without it).
-  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads, int computer, int level,
-       settings::Memory* memory, bool restore)
-      : g_(g), seam_(seam), window_(window), pads_(pads), computer_(computer), level_(level), memory_(memory),
+  Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads, DesktopSound& sound, int computer,
+       int level, settings::Memory* memory, bool restore)
+      : g_(g), seam_(seam), window_(window), pads_(pads), sound_(sound), computer_(computer), level_(level), memory_(memory),
         restore_(restore), keys_(memory ? memory->settings().keys : settings::DefaultBindings()),
         fullscreen_(window.fullscreen()) {}
 
@@ -60,6 +61,7 @@ class Loop {
     seat_.emplace(seam_, g_, static_cast<computer::Side>(computer_), level_, static_cast<uint64_t>(g_.clockBase));
     if (computer_ != 0) window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
     window_.Show();
+    sound_.Look(g_);
     Redraw();
   }
 
@@ -82,6 +84,7 @@ class Loop {
       }
       Advance(Now());
       ShowIfChanged();
+      if (notice_.RunOut(SDL_GetTicks64())) Redraw();
     }
   }
 
@@ -99,6 +102,7 @@ class Loop {
     }
     if (e.type == SDL_QUIT) return false;
     if (Controls(e)) return true;
+    if (Mutes(e)) return true;
     if (ChoosesComputer(e)) return true;
     if (PostKeyboardEvent(seam_, e, g_.win.now(), keys_) || pads_.Take(e, g_.win.now())) Advance(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
@@ -144,6 +148,24 @@ class Loop {
     return true;
   }
 
+  // M switches the sound on and off on any screen, and is kept from the game (and a recording) unless
+  // a player's key sits there. True when the event was its.
+  bool Mutes(const SDL_Event& e) {
+    if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.keysym.sym != SDLK_m) return false;
+    if (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    if (settings::PlayerKeyAt(keys_, static_cast<int16_t>(e.key.keysym.scancode)) >= 0) return false;
+    if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+      sound_.Set(!sound_.on(), g_);
+      if (memory_) {
+        memory_->settings().sound = sound_.on();
+        memory_->SaveSettings();
+      }
+      notice_.Show(sound_.on(), SDL_GetTicks64());
+      Redraw();
+    }
+    return true;
+  }
+
   // Fullscreen as the player left it is how the next start opens.
   void KeepFullscreen() {
     if (!memory_ || window_.fullscreen() == fullscreen_) return;
@@ -155,7 +177,7 @@ class Loop {
   // The game up to `t`, then whatever the session does between ticks (a demo's hand-over), and what
   // is saved of it.
   void Advance(int64_t t) {
-    seat_->AdvanceTo(t);
+    sound_.AdvanceTo(t, seam_, g_, [this](int64_t n) { seat_->AdvanceTo(n); });
     session_->Advanced(seam_, g_);
     if (memory_) memory_->Watch(g_, static_cast<int>(seat_->side()), seat_->level());
   }
@@ -171,6 +193,10 @@ class Loop {
       overlay_ = frame_;
       controls_.Draw(overlay_, *g_.text, KeyLabel);
       window_.Present(overlay_);
+    } else if (notice_.shown()) {
+      overlay_ = frame_;
+      notice_.Draw(overlay_, *g_.text);
+      window_.Present(overlay_);
     } else {
       window_.Present(frame_);
     }
@@ -181,6 +207,8 @@ class Loop {
   input::InputSeam& seam_;
   DesktopWindow& window_;
   DesktopPads& pads_;
+  DesktopSound& sound_;
+  SoundNotice notice_;
   uint64_t start_ = 0;
   const int computer_, level_;
   std::optional<computer::Seat> seat_;  // set up once the session's clock is read
@@ -239,7 +267,9 @@ int RunGame(const DesktopOptions& o, const AssetSource& source) {
   // Declared after the window, so closed before the window shuts SDL down.
   DesktopPads pads(seam);
   if (!pads.Open(error)) std::fprintf(stderr, "vorlix: gamepads are not available: %s\n", error.c_str());
-  Loop loop(g, seam, window, pads, computer, level, memory ? &*memory : nullptr, o.record.empty());
+  // Sound as the settings left it, unless --mute; no audio device is one line and silence.
+  DesktopSound sound(!o.mute && saved.sound);
+  Loop loop(g, seam, window, pads, sound, computer, level, memory ? &*memory : nullptr, o.record.empty());
   loop.Start(session);
   loop.Run();
   session.Finish(g, g.win.now());

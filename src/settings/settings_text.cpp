@@ -132,6 +132,12 @@ void ParseSettings(std::string_view text, Settings& s, std::vector<std::string>&
       s.fullscreen = *n == 1;
       return {};
     }
+    if (name == "sound") {
+      const auto n = OneOf(value, std::array<std::string_view, 2>{"off", "on"});
+      if (!n) return bad + " (on or off)";
+      s.sound = *n == 1;
+      return {};
+    }
     if (name == "computer") {
       const auto n = OneOf(value, kComputers);
       if (!n) return bad + " (none, left, right or both)";
@@ -184,6 +190,7 @@ std::string FormatSettings(const Settings& s) {
   out += std::string("fullscreen = ") + (s.fullscreen ? "yes" : "no") + "\n";
   out += "computer = " + std::string(kComputers[s.computer]) + "\n";
   out += "level = " + std::to_string(s.level) + "\n";
+  out += std::string("sound = ") + (s.sound ? "on" : "off") + "\n";
   for (int line = 1; line <= 6; ++line)
     if (s.menu[line]) out += std::string(kMenuNames[line]) + " = " + MenuText(line, *s.menu[line]) + "\n";
   out += "# The players' keys by their place on a US keyboard, whatever your layout prints on them.\n";

@@ -31,6 +31,7 @@ struct Settings {
   bool fullscreen = false;
   int computer = 0;  // the wells the computer plays: 0 none, 1 left, 2 right, 3 both
   int level = 3;     // its level, 1..5
+  bool sound = true;  // false: muted (M in the game, or --mute)
   // The menu's lines 1..6 (index 0 unused) when a game was last started.
   std::array<std::optional<int16_t>, 7> menu{};
   Bindings keys = DefaultBindings();

@@ -68,6 +68,8 @@ std::vector<Damaged> DamagedSettings() {
        With([](Settings& s) { s.menu[6] = 4; })},
       {"unknown name", "colour = red\nlevel = 5\nleft.up = I\n", "line 1: unknown name 'colour'",
        With([](Settings& s) { s.level = 5; s.keys[0] = PlaceNamed("I"); })},
+      {"sound neither on nor off", "sound = loud\nlevel = 2\nsound = off\n", "line 1: bad value 'loud' for sound",
+       With([](Settings& s) { s.level = 2; })},
       {"a name twice", "level = 5\nlevel = 2\n", "line 2: 'level' again",
        With([](Settings& s) { s.level = 5; })},
       {"one key for two actions", "level = 2\nleft.up = X\n", "X is both left.up and left.down",
@@ -170,6 +172,7 @@ TEST(Store, WhatIsSavedIsReadBackAtTheNextStartAndNoFileMeansAFirstRun) {
   s.fullscreen = true;
   s.computer = 2;
   s.level = 5;
+  s.sound = false;
   s.menu = {std::nullopt, 2, 1, 7, 30, 6, 9};
   ASSERT_EQ(Bind(s.keys, Action::LeftUp, PlaceNamed("Keypad8")).kind, BindResult::Kind::Bound);
   first.store.Save(s);

@@ -7,7 +7,7 @@ import tempfile
 
 from xsession import private_xdg
 
-USAGE = re.compile(r'^Usage: vorlix \[--zoom N\] \[--fullscreen\] \[--fresh\]\n', re.M)
+USAGE = re.compile(r'^Usage: vorlix \[--zoom N\] \[--fullscreen\] \[--mute\] \[--fresh\]\n', re.M)
 NO_WINDOW = re.compile(r'^vorlix: cannot open a window: \S.*\n$')
 
 
@@ -92,6 +92,7 @@ def option_cases(version):
         *[(['--zoom', n], *no_window) for n in ('1', '2', '3', '4')],
         (['--zoom', '3', '--zoom', '4'], *no_window),
         *[(args, *no_window) for args in (['--fullscreen'], ['--fullscreen', '--zoom', '2'], ['--zoom', '4', '--fullscreen'])],
+        *[(args, *no_window) for args in (['--mute'], ['--zoom', '2', '--mute', '--fresh'])],
         *[(args, *no_window) for args in (
             ['--computer', 'left'], ['--computer', 'right'], ['--computer', 'both', '--level', '5'],
             ['--level', '1'], ['--zoom', '2', '--computer', 'left', '--level', '3'])],

@@ -223,6 +223,9 @@ class XSession:
         e.pop('WAYLAND_DISPLAY', None)
         e.pop('SDL_VIDEODRIVER', None)
         e['DISPLAY'] = self.display
+        # A test machine has no sound card: SDL's dummy driver takes the sound, so that the program
+        # plays as on a desktop with speakers; the sound tests name their own driver.
+        e.setdefault('SDL_AUDIODRIVER', 'dummy')
         return e
 
     def start(self, argv, stdout, stderr, xdg=None, env=None):
