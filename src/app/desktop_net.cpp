@@ -63,7 +63,7 @@ class NetRecording {
  public:
   explicit NetRecording(input::ScriptRecorder* recorder) : recorder_(recorder) {}
   void Catch(const net::Session& session, const Game& g) {
-    const net::Lockstep* ls = session.lockstep();
+    const net::Scheduler* ls = session.scheduler();
     if (!recorder_ || !ls) return;
     if (!started_) {
       recorder_->Started(0, g.clockBase, {}, {});
@@ -107,7 +107,8 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
   net::SessionOptions so;
   so.host = host;
   so.version = version;
-  so.delay = o.delay;
+  so.delay = o.delayGiven ? o.delay : o.lockstep ? 100 : 0;
+  so.window = o.lockstep ? 0 : net::kDefaultWindow;
   so.hostSide = o.rightSide ? net::Side::Right : net::Side::Left;
   so.clockReading = EpochMilliseconds();
   so.builtIns = net::HashBuiltIns();
@@ -146,7 +147,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
           session.Leave();
           transport->Flush();
           recording.Catch(session, g);
-          if (session.lockstep()) files.Finish(g, session.lockstep()->processed());
+          if (session.scheduler()) files.Finish(g, session.scheduler()->processed());
           return 0;
         case SDL_KEYDOWN:
         case SDL_KEYUP:

@@ -52,6 +52,10 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
     o.delayGiven = true;
     return true;
   }
+  if (a == "--lockstep") {
+    o.lockstep = true;
+    return true;
+  }
   if (a == "--side") {
     if (!HasValue(args, i)) {
       problem = "--side needs left or right";
@@ -72,6 +76,8 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
 std::string CheckNetOptions(const NetOptions& o) {
   if (o.mode != NetOptions::Mode::Host && o.delayGiven)
     return "--delay is for the host: the one who joins plays with the host's delay";
+  if (o.mode != NetOptions::Mode::Host && o.lockstep)
+    return "--lockstep is for the host: the one who joins plays as the host chose";
   if (o.mode != NetOptions::Mode::Host && o.sideGiven)
     return "--side is for the host: the one who joins plays the well the host leaves";
   return "";
@@ -80,7 +86,9 @@ std::string CheckNetOptions(const NetOptions& o) {
 std::string NetUsage() {
   return "  --host [PORT]          wait for a player on another machine (UDP port, default 47731)\n"
          "  --join HOST[:PORT]     play with the machine that hosts (IPv6 in brackets: [::1]:47731)\n"
-         "  --delay MS             host: ms from a key to its move on both machines (0-500, default 100)\n"
+         "  --delay MS             host: ms from a key to the time it acts on both machines (0-500;\n"
+         "                         default 0, or 100 with --lockstep)\n"
+         "  --lockstep             host: wait for the other machine's keys instead of playing on\n"
          "  --side left|right      host: the well this machine plays (default left)\n";
 }
 

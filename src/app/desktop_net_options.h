@@ -1,4 +1,5 @@
-// The desktop program's network options: --host [PORT], --join HOST[:PORT], --delay MS, --side.
+// The desktop program's network options: --host [PORT], --join HOST[:PORT], --delay MS, --side,
+// --lockstep.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,8 +12,9 @@ struct NetOptions {
   Mode mode = Mode::Local;
   uint16_t port = 47731;
   std::string host;  // Join: the name or address, without brackets
-  int delay = 100;
+  int delay = 0;  // 100 under --lockstep unless given
   bool delayGiven = false;
+  bool lockstep = false;  // Host: wait for the peer's keys instead of playing ahead and correcting
   bool rightSide = false;  // Host: this machine plays the right well
   bool sideGiven = false;
 };

@@ -122,7 +122,7 @@ std::string DesktopUsage() {
          "       vorlix [--zoom N] [--fullscreen] [--mute] [--replay FILE] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--mute] --demo N [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--mute] [--fresh] [--computer left|right|both] [--level N]\n"
-         "       vorlix [--zoom N] [--fullscreen] --host [PORT] [--delay MS] [--side left|right]\n"
+         "       vorlix [--zoom N] [--fullscreen] --host [PORT] [--delay MS] [--side left|right] [--lockstep]\n"
          "              [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] --join HOST[:PORT] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix -h | --help | --version\n"

@@ -1,4 +1,5 @@
-// ENet under the transport interface: a host of one peer and one channel, small packets only,
+// ENet under the transport interface: a host of one peer, a reliable channel and one that may
+// lose (channel 1, whose datagrams never wait for one another), small packets only,
 // resends at a steady pace, and every datagram of the peer's told as a sign of life.
 #include "enet_transport.h"
 
@@ -19,6 +20,8 @@ namespace {
 // No message comes near this; a bigger packet is refused by ENet itself.
 constexpr size_t kMaxPacket = 256;
 constexpr size_t kMaxWaiting = 64 * 1024;
+// Channel 0 reliable and ordered, channel 1 unsequenced.
+constexpr size_t kChannels = 2;
 // Slots of a listening host: the peer, and room for strangers' half-open connections while they
 // time out, so that none of them keeps the player out.
 constexpr size_t kListeningSlots = 8;
@@ -90,7 +93,7 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(uint16_t port, std::string&
   }
   address.port = t->v6Only_ ? 0 : port;
   t->halfOpenLimit_ = halfOpenLimit;
-  t->host_ = enet_host_create(&address, kListeningSlots, 1, 0, 0);
+  t->host_ = enet_host_create(&address, kListeningSlots, kChannels, 0, 0);
   if (!t->host_) {
     error = "cannot listen on UDP port " + std::to_string(port) + " (is another game using it?)";
     return nullptr;
@@ -149,13 +152,13 @@ std::unique_ptr<EnetTransport> EnetTransport::Connect(const std::string& host, u
     return nullptr;
   }
   address.port = t->bridge_ ? t->bridge_->port() : port;
-  t->host_ = enet_host_create(nullptr, 1, 1, 0, 0);
+  t->host_ = enet_host_create(nullptr, 1, kChannels, 0, 0);
   if (!t->host_) {
     error = "cannot open a UDP socket";
     return nullptr;
   }
   Limit(t->host_);
-  t->peer_ = enet_host_connect(t->host_, &address, 1, 0);
+  t->peer_ = enet_host_connect(t->host_, &address, kChannels, 0);
   if (!t->peer_) {
     error = "cannot start connecting to " + AddressText(address);
     return nullptr;
@@ -180,6 +183,12 @@ void EnetTransport::Send(const std::vector<uint8_t>& bytes) {
   if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED) return;
   ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   if (p && enet_peer_send(peer_, 0, p) != 0) enet_packet_destroy(p);
+}
+
+void EnetTransport::SendUnreliable(const std::vector<uint8_t>& bytes) {
+  if (!peer_ || peer_->state != ENET_PEER_STATE_CONNECTED) return;
+  ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+  if (p && enet_peer_send(peer_, 1, p) != 0) enet_packet_destroy(p);
 }
 
 void EnetTransport::DropJunk() {

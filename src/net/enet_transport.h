@@ -27,6 +27,7 @@ class EnetTransport : public Transport {
   ~EnetTransport() override;
 
   void Send(const std::vector<uint8_t>& bytes) override;
+  void SendUnreliable(const std::vector<uint8_t>& bytes) override;
   std::optional<TransportEvent> Poll() override;
   void Close(CloseReason why = CloseReason::None) override;
   // Sends what is queued now rather than at the next poll.

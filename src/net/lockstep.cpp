@@ -9,18 +9,6 @@
 
 namespace vorlix::net {
 
-int16_t KeyForSide(int16_t vk, Side side) {
-  const bool left = side == Side::Left;
-  switch (vk) {
-    case vk::Up: case vk::W: return static_cast<int16_t>(left ? vk::W : vk::Up);
-    case vk::Down: case vk::X: return static_cast<int16_t>(left ? vk::X : vk::Down);
-    case vk::Left: case vk::A: return static_cast<int16_t>(left ? vk::A : vk::Left);
-    case vk::Right: case vk::D: return static_cast<int16_t>(left ? vk::D : vk::Right);
-    case vk::T: case vk::P: return static_cast<int16_t>(left ? vk::T : vk::P);
-    default: return vk;
-  }
-}
-
 Lockstep::Lockstep(Game& g, int32_t delay, Side localSide) : g_(g), delay_(delay), side_(localSide) {
   apply = [this](const AppliedKey& k) {
     if (k.down) Form_KeyDown(g_, k.code);
@@ -39,25 +27,10 @@ std::optional<Key> Lockstep::Stamp(int16_t code, bool down) {
 }
 
 std::optional<Key> Lockstep::Local(int16_t vk, bool down) {
-  if (vk < 0 || vk > 255 || stopped_) return std::nullopt;
-  const int16_t code = Mapped(vk);
-  const auto heldNow = [&] {
-    for (int k = 0; k < 256; ++k)
-      if (physical_[k] && Mapped(static_cast<int16_t>(k)) == code) return true;
-    return false;
-  };
-  const bool before = heldNow();
-  physical_[vk] = down;
-  if (heldNow() == before) return std::nullopt;
-  return Stamp(code, down);
-}
-
-std::vector<Key> Lockstep::LocalFocusLost() {
-  std::vector<Key> keys;
-  for (int16_t k = 0; k < 256; ++k)
-    if (physical_[k])
-      if (auto m = Local(k, false)) keys.push_back(*m);
-  return keys;
+  if (stopped_) return std::nullopt;
+  const auto code = keyboard_.Change(vk, down, side_, peerGone_);
+  if (!code) return std::nullopt;
+  return Stamp(*code, down);
 }
 
 void Lockstep::Peer(const Key& k) {
@@ -79,8 +52,8 @@ void Lockstep::PeerGone() {
   // The keyboard's keys change meaning from one player's to both players': what it holds is
   // released as on a focus loss, so no key stays down under its old meaning.
   for (int16_t k = 0; k < 256; ++k) {
-    if (!physical_[k]) continue;
-    physical_[k] = false;
+    if (!keyboard_.held(k)) continue;
+    keyboard_.Forget(k);
     pending_.push_back({std::max(clock_, lastStamp_), static_cast<int>(side_), order_++, KeyForSide(k, side_), false});
   }
 }
@@ -104,8 +77,9 @@ void Lockstep::Advance() {
   else limit = std::min(limit, peerHorizon_ - 1);
   if (limit >= processed()) Play(limit);
   const int64_t due = NextTickTime(g_);
-  if (due >= 0 && due <= clock_ && due > limit && due != lastWaitedDue_) {
-    ++waited_;
+  // A tick due at the clock's own millisecond waits for this machine's keys, not the peer's.
+  if (!peerGone_ && due >= 0 && due <= clock_ && due >= peerHorizon_ && due != lastWaitedDue_) {
+    ++figures_.waited;
     lastWaitedDue_ = due;
   }
 }
@@ -122,7 +96,15 @@ void Lockstep::Play(int64_t limit) {
     int64_t target = std::min(limit, nextSecond_);
     if (next < pending_.size()) target = std::min(target, pending_[next].time);
     target = std::max(target, processed());
-    ticks_ += advance(target);
+    // Tick by tick, so that each one's lateness on the clock is seen.
+    for (int64_t due = NextTickTime(g_); due >= 0 && due <= target; due = NextTickTime(g_)) {
+      const int64_t ran = advance(due);
+      figures_.ticks += ran;
+      if (ran == 0) break;
+      figures_.longestLate = std::max(figures_.longestLate, clock_ - due);
+      if (clock_ - due > kLateMs) figures_.lateTicks += ran;
+    }
+    figures_.ticks += advance(target);
     while (next < pending_.size() && pending_[next].time <= target) Apply(pending_[next++]);
     if (target == nextSecond_) {
       nextSecond_ += 1000;

@@ -7,7 +7,8 @@
 namespace vorlix::net {
 namespace {
 
-enum Type : uint8_t { kHello = 1, kStart = 2, kKey = 3, kHorizon = 4, kHash = 5, kPing = 6, kPong = 7 };
+// Types 3 and 4 were single keys and horizons of an older protocol, never to be reused.
+enum Type : uint8_t { kHello = 1, kStart = 2, kHash = 5, kPing = 6, kPong = 7, kInputs = 8 };
 constexpr uint8_t kMagic[4] = {'V', 'R', 'L', 'X'};
 
 class Writer {
@@ -55,11 +56,12 @@ class Reader {
 };
 
 // Exact sizes of the fixed-size messages, type byte included.
-constexpr size_t kStartSize = 1 + 8 + 2 + 1;
-constexpr size_t kKeySize = 1 + 4 + 2 + 1;
+constexpr size_t kStartSize = 1 + 8 + 2 + 1 + 2;
 constexpr size_t kStampSize = 1 + 4;
 constexpr size_t kHashSize = 1 + 4 + 8 * kHashParts;
 constexpr size_t kHelloHead = 1 + 4 + 2 + 1;
+constexpr size_t kInputsHead = 1 + 4 * 5 + 1;
+constexpr size_t kInputKey = 4 + 2 + 1;
 
 }  // namespace
 
@@ -71,10 +73,8 @@ std::vector<uint8_t> Encode(const Message& m) {
       return w.Raw(h.version.data(), h.version.size()).Put(h.assets).Take();
     }
     std::vector<uint8_t> operator()(const Start& s) const {
-      return Writer(kStart).Put(s.clockReading).Put(s.delay).Put(static_cast<uint8_t>(s.hostSide)).Take();
+      return Writer(kStart).Put(s.clockReading).Put(s.delay).Put(static_cast<uint8_t>(s.hostSide)).Put(s.window).Take();
     }
-    std::vector<uint8_t> operator()(const Key& k) const { return Writer(kKey).Put(k.time).Put(k.code).Put(k.down).Take(); }
-    std::vector<uint8_t> operator()(const Horizon& h) const { return Writer(kHorizon).Put(h.time).Take(); }
     std::vector<uint8_t> operator()(const Hash& h) const {
       Writer w(kHash);
       w.Put(h.time);
@@ -83,6 +83,12 @@ std::vector<uint8_t> Encode(const Message& m) {
     }
     std::vector<uint8_t> operator()(const Ping& p) const { return Writer(kPing).Put(p.stamp).Take(); }
     std::vector<uint8_t> operator()(const Pong& p) const { return Writer(kPong).Put(p.stamp).Take(); }
+    std::vector<uint8_t> operator()(const Inputs& in) const {
+      Writer w(kInputs);
+      w.Put(in.clock).Put(in.horizon).Put(in.ack).Put(in.first).Put(in.seen).Put(static_cast<uint8_t>(in.keys.size()));
+      for (const Key& k : in.keys) w.Put(k.time).Put(k.code).Put(k.down);
+      return w.Take();
+    }
   };
   return std::visit(Visitor{}, m);
 }
@@ -94,7 +100,7 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
   }
   const auto sized = [&](size_t want, const char* name) {
     if (size == want) return true;
-    why = "a " + std::string(name) + " message of " + std::to_string(size) + " bytes instead of " + std::to_string(want);
+    why = (std::string("aeiou").find(name[0]) == std::string::npos ? "a " : "an ") + std::string(name) + " message of " + std::to_string(size) + " bytes instead of " + std::to_string(want);
     return false;
   };
   Reader r(data + 1, size - 1);
@@ -133,6 +139,11 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
       s.clockReading = r.Get<int64_t>();
       s.delay = r.Get<uint16_t>();
       const uint8_t side = r.Get<uint8_t>();
+      s.window = r.Get<uint16_t>();
+      if (s.window > kMaxWindow) {
+        why = "a window of " + std::to_string(s.window) + " ms, more than " + std::to_string(kMaxWindow);
+        return std::nullopt;
+      }
       if (s.delay > kMaxDelay) {
         why = "a delay of " + std::to_string(s.delay) + " ms, more than " + std::to_string(kMaxDelay);
         return std::nullopt;
@@ -144,25 +155,6 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
       s.hostSide = static_cast<Side>(side);
       return s;
     }
-    case kKey: {
-      if (!sized(kKeySize, "key")) return std::nullopt;
-      Key k;
-      k.time = r.Get<uint32_t>();
-      k.code = r.Get<uint16_t>();
-      k.down = r.Get<uint8_t>();
-      if (k.code > 255) {
-        why = "key code " + std::to_string(k.code) + ", beyond 255";
-        return std::nullopt;
-      }
-      if (k.down > 1) {
-        why = "a key that is neither pressed nor released";
-        return std::nullopt;
-      }
-      return k;
-    }
-    case kHorizon:
-      if (!sized(kStampSize, "horizon")) return std::nullopt;
-      return Horizon{r.Get<uint32_t>()};
     case kHash: {
       if (!sized(kHashSize, "hash")) return std::nullopt;
       Hash h;
@@ -176,6 +168,48 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
     case kPong:
       if (!sized(kStampSize, "pong")) return std::nullopt;
       return Pong{r.Get<uint32_t>()};
+    case kInputs: {
+      if (size < kInputsHead) {
+        why = "an inputs message of " + std::to_string(size) + " bytes, shorter than its head";
+        return std::nullopt;
+      }
+      Inputs in;
+      in.clock = r.Get<uint32_t>();
+      in.horizon = r.Get<uint32_t>();
+      in.ack = r.Get<uint32_t>();
+      in.first = r.Get<uint32_t>();
+      in.seen = r.Get<int32_t>();
+      const size_t count = r.Get<uint8_t>();
+      if (count > kMaxInputKeys) {
+        why = "an inputs message of " + std::to_string(count) + " keys, more than " + std::to_string(kMaxInputKeys);
+        return std::nullopt;
+      }
+      if (!sized(kInputsHead + count * kInputKey, "inputs")) return std::nullopt;
+      for (size_t i = 0; i < count; ++i) {
+        Key k;
+        k.time = r.Get<uint32_t>();
+        k.code = r.Get<uint16_t>();
+        k.down = r.Get<uint8_t>();
+        if (k.code > 255) {
+          why = "key code " + std::to_string(k.code) + ", beyond 255";
+          return std::nullopt;
+        }
+        if (k.down > 1) {
+          why = "a key that is neither pressed nor released";
+          return std::nullopt;
+        }
+        if ((!in.keys.empty() && k.time < in.keys.back().time) || k.time > in.horizon) {
+          why = "inputs whose key at " + std::to_string(k.time) + " ms is out of order or past its horizon";
+          return std::nullopt;
+        }
+        in.keys.push_back(k);
+      }
+      if (in.first > UINT32_MAX - count) {
+        why = "inputs numbered beyond the count of keys";
+        return std::nullopt;
+      }
+      return in;
+    }
     default:
       why = "a message of unknown type " + std::to_string(data[0]);
       return std::nullopt;

@@ -11,9 +11,12 @@
 namespace vorlix::net {
 
 // Bumped whenever a message's layout or meaning changes; both ends must agree.
-constexpr uint16_t kProtocol = 2;
+constexpr uint16_t kProtocol = 3;
 constexpr uint16_t kDefaultPort = 47731;
 constexpr int32_t kMaxDelay = 500;
+// How far a game may run ahead of the peer's keys before it waits, by default and at most.
+constexpr int32_t kDefaultWindow = 400;
+constexpr int32_t kMaxWindow = 1000;
 constexpr size_t kMaxVersionLength = 16;
 
 // Sides of the game: the left well is player 0, the right well player 1.
@@ -29,18 +32,32 @@ struct Hello {
 // Sent by the host once both hellos agree: everything that makes the two games start identically.
 struct Start {
   int64_t clockReading = 0;  // the host's clock, read once for every seeding of both games
-  uint16_t delay = 100;      // ms between a key and the virtual time it acts on, on both machines
+  uint16_t delay = 0;        // ms between a key and the virtual time it acts on, on both machines
   Side hostSide = Side::Left;
+  uint16_t window = kDefaultWindow;  // ms a game may run ahead of the peer's keys; 0: lockstep
 };
-// A key of the sender's player, acting at virtual time `time` on both machines.
+// A key of the sender's player, acting at virtual time `time` on both machines (sent inside
+// Inputs).
 struct Key {
   uint32_t time = 0;
   uint16_t code = 0;
   uint8_t down = 0;
 };
-// "Every key of mine acting before `time` has been sent."
-struct Horizon {
-  uint32_t time = 0;
+// What a game sends many times a second over the channel that may lose, repeat or reorder
+// datagrams: every key change of its player the receiver has not yet acknowledged (numbered from
+// 0 in the order stamped; `first` is the number of keys[0]), how many of the receiver's keys it
+// has (`ack`), its horizon, its clock when sending, and the least lateness it saw in the
+// receiver's Inputs over the last second (`seen`: its clock on arrival less the sender's clock in
+// them), from which the two clocks are kept together. One datagram that gets through says
+// everything the lost ones said.
+constexpr size_t kMaxInputKeys = 32;  // a datagram stays within 256 bytes
+struct Inputs {
+  uint32_t clock = 0;
+  uint32_t horizon = 0;
+  uint32_t ack = 0;
+  uint32_t first = 0;
+  int32_t seen = 0;
+  std::vector<Key> keys;
 };
 // The hash of the whole game as it stood at virtual time `time` (a whole second), one number for
 // each part of it (see GameHash), so that two games that differ can name where.
@@ -56,7 +73,7 @@ struct Pong {
   uint32_t stamp = 0;
 };
 
-using Message = std::variant<Hello, Start, Key, Horizon, Hash, Ping, Pong>;
+using Message = std::variant<Hello, Start, Hash, Ping, Pong, Inputs>;
 
 std::vector<uint8_t> Encode(const Message& m);
 

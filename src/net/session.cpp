@@ -4,15 +4,23 @@
 
 #include <sstream>
 
+#include "lockstep.h"
+#include "rollback.h"
 #include "screens.h"
 #include "state_hash.h"
 
 namespace vorlix::net {
 namespace {
 
-// A horizon goes out whenever it has moved this far: the peer then never waits on a tick for
-// want of one, and the line carries about a hundred small messages a second.
-constexpr int64_t kHorizonStep = 10;
+// Inputs go out this often (and at once on a key): the peer then never waits on a tick for want
+// of a horizon, and the line carries about a hundred small datagrams a second.
+constexpr int64_t kSendStep = 10;
+// The clocks: lateness is gathered over this long (short, so that what a side acts on is fresh
+// and it does not overshoot), and a game's clock moves by a millisecond at
+// most every kClockStep (4 ms a second) while the two stand more than kClockSlack apart.
+constexpr int64_t kSeenWindow = 250;
+constexpr int64_t kClockStep = 250;
+constexpr int64_t kClockSlack = 2;
 constexpr int64_t kPingInterval = 1000;
 // Pings waiting for their answer: more than a minute of them, longer than any stall the
 // connection survives, so an honest answer never finds its ping forgotten.
@@ -32,7 +40,7 @@ Side Session::side() const {
 void Session::SendNow(const Message& m) { t_.Send(Encode(m)); }
 
 bool Session::Future(int64_t time) const {
-  const int64_t clock = lockstep_ ? lockstep_->clock() : 0;
+  const int64_t clock = play_ ? play_->clock() : 0;
   return time > clock + start_.delay + kFutureLimit;
 }
 
@@ -56,7 +64,7 @@ void Session::PeerGone(const std::string& line) {
   phase_ = Phase::PeerLeft;
   connected_ = false;
   theirs_.clear();
-  lockstep_->PeerGone();
+  play_->PeerGone();
 }
 
 void Session::Leave() {
@@ -68,8 +76,9 @@ void Session::Begin(const Start& s, int64_t now) {
   start_ = s;
   origin_ = now;
   g_.clockBase = s.clockReading;
-  lockstep_ = std::make_unique<Lockstep>(g_, s.delay, side());
-  lockstep_->onSecond = [this](int64_t second) {
+  if (s.window == 0) play_ = std::make_unique<Lockstep>(g_, s.delay, side());
+  else play_ = std::make_unique<Rollback>(g_, s.delay, side(), s.window);
+  play_->onSecond = [this](int64_t second) {
     if (onSecond) onSecond(second);
     // A game alone has nothing to compare with.
     if (phase_ != Phase::Playing) return;
@@ -83,6 +92,8 @@ void Session::Begin(const Start& s, int64_t now) {
   lastHeard_ = now;
   lastMessage_ = now;
   nextPing_ = now;
+  seenSince_ = now;
+  nextClockStep_ = now;
   windowStart_ = 0;
   messagesInWindow_ = 0;
 }
@@ -101,7 +112,7 @@ void Session::CompareHashes() {
         apartAt_ = m->first;
         apartParts_ = DifferingParts(m->second, t->second);
         log_ << "vorlix: the two games went apart at " << apartAt_ << " ms; they differ in: " << apartParts_ << '\n';
-        lockstep_->Stop();
+        play_->Stop();
         phase_ = Phase::Apart;
         t_.Close();
         connected_ = false;
@@ -194,17 +205,19 @@ void Session::HandleMessage(const Message& m, int64_t now) {
       }
       heardHello_ = true;
       if (o_.host) {
-        const Start s{o_.clockReading, static_cast<uint16_t>(o_.delay), o_.hostSide};
+        const Start s{o_.clockReading, static_cast<uint16_t>(o_.delay), o_.hostSide, static_cast<uint16_t>(o_.window)};
         SendNow(s);
         Begin(s, now);
       }
       return;
     }
     if (const auto* s = std::get_if<Start>(&m); s && !o_.host && heardHello_) return Begin(*s, now);
+    // The host's first inputs may overtake its greeting and start on the channel that does not wait.
+    if (std::holds_alternative<Inputs>(m) && !o_.host) return;
     return Refuse("a message out of turn before the game began");
   }
   if (phase_ != Phase::Playing) return;
-  Lockstep& ls = *lockstep_;
+  Scheduler& ls = *play_;
   const auto late = [&](int64_t time, const char* what) {
     return std::string(what) + " at " + std::to_string(time) + " ms, before the " + std::to_string(ls.peerHorizon()) +
            " ms it had already reached";
@@ -215,21 +228,35 @@ void Session::HandleMessage(const Message& m, int64_t now) {
   };
   // Only the game's own messages show that the peer plays; pings only keep the line alive.
   if (!std::holds_alternative<Ping>(m) && !std::holds_alternative<Pong>(m)) lastMessage_ = now;
-  if (const auto* k = std::get_if<vorlix::net::Key>(&m)) {
-    if (k->time < ls.peerHorizon() || k->time < lastPeerKey_) return Refuse(late(k->time, "a key"));
-    if (Future(k->time)) return Refuse(early(k->time, "a key"));
-    lastPeerKey_ = k->time;
-    peerTime_ = std::max<int64_t>(peerTime_, k->time);
-    ls.Peer(*k);
-  } else if (const auto* h = std::get_if<Horizon>(&m)) {
-    if (h->time < ls.peerHorizon()) return Refuse(late(h->time, "a horizon"));
-    if (Future(h->time)) return Refuse(early(h->time, "a horizon"));
-    ls.PeerHorizon(h->time);
-    peerTime_ = std::max<int64_t>(peerTime_, h->time);
-    // The peer's clock stood at its horizon less the delay; the one that runs ahead slows down a
-    // millisecond at a time until neither waits for the other longer than it must.
-    const int64_t peerClock = h->time - start_.delay + kHorizonStep / 2 + (roundTrip_ > 0 ? roundTrip_ / 2 : 0);
-    if (ls.clock() - peerClock > kHorizonStep / 2) ++lag_;
+  if (const auto* in = std::get_if<Inputs>(&m)) {
+    if (in->ack > unackedFirst_ + unacked_.size())
+      return Refuse("an acknowledgement of " + std::to_string(in->ack) + " keys, more than the " +
+                    std::to_string(unackedFirst_ + unacked_.size()) + " sent");
+    if (in->first > peerHave_)
+      return Refuse("key number " + std::to_string(in->first) + " while key number " + std::to_string(peerHave_) +
+                    " had not come");
+    if (Future(in->clock)) return Refuse(early(in->clock, "a clock"));
+    for (size_t i = peerHave_ - in->first; i < in->keys.size(); ++i) {
+      const auto& k = in->keys[i];
+      if (k.time < ls.peerHorizon() || k.time < lastPeerKey_) return Refuse(late(k.time, "a key"));
+      if (Future(k.time)) return Refuse(early(k.time, "a key"));
+      lastPeerKey_ = k.time;
+      ++peerHave_;
+      ls.Peer(k);
+    }
+    // An older datagram overtaken by a newer one says less than what is known: its horizon and
+    // acknowledgement are passed over, never held against the peer.
+    if (in->horizon > ls.peerHorizon()) {
+      if (Future(in->horizon)) return Refuse(early(in->horizon, "a horizon"));
+      ls.PeerHorizon(in->horizon);
+    }
+    while (unackedFirst_ < in->ack) {
+      unacked_.pop_front();
+      ++unackedFirst_;
+    }
+    peerTime_ = std::max<int64_t>(peerTime_, in->clock);
+    seenLeast_ = std::min<int64_t>(seenLeast_ == kNoSeen ? INT64_MAX : seenLeast_, ls.clock() - in->clock);
+    if (in->seen != kNoSeen) peerSeen_ = in->seen;
   } else if (const auto* hash = std::get_if<Hash>(&m)) {
     if (hash->time % 1000 != 0 || hash->time == 0) return Refuse("a hash for " + std::to_string(hash->time) + " ms, not a whole second");
     if (hash->time <= lastPeerHash_) return Refuse(late(hash->time, "a hash"));
@@ -256,7 +283,7 @@ void Session::HandleMessage(const Message& m, int64_t now) {
 
 void Session::Step(int64_t now) {
   // What arrives now is judged against the clock as it stands now.
-  if (lockstep_) lockstep_->SetClock(ClockAt(now));
+  if (play_) play_->SetClock(ClockAt(now));
   // Bounded: a flood is cut off by the rate limit long before this many.
   for (int i = 0; i < 4 * kMaxMessagesPerSecond; ++i) {
     const auto e = t_.Poll();
@@ -270,8 +297,8 @@ void Session::Step(int64_t now) {
       Refuse("nothing heard for " + std::to_string(o_.silence / 1000) + " s");
     return;
   }
-  if (!lockstep_) return;
-  Lockstep& ls = *lockstep_;
+  if (!play_) return;
+  Scheduler& ls = *play_;
   if (phase_ == Phase::Playing && now - lastHeard_ > o_.silence) {
     PeerGone("vorlix: nothing heard from the other player for " + std::to_string(o_.silence / 1000) + " s; the game goes on here");
     t_.Close();
@@ -285,10 +312,8 @@ void Session::Step(int64_t now) {
   ls.SetClock(ClockAt(now));
   ls.Advance();
   if (phase_ != Phase::Playing) return;
-  if (ls.localHorizon() >= lastSentHorizon_ + kHorizonStep) {
-    lastSentHorizon_ = ls.localHorizon();
-    SendNow(Horizon{static_cast<uint32_t>(lastSentHorizon_)});
-  }
+  KeepClockWithPeer(now);
+  if (lastSent_ < 0 || now - lastSent_ >= kSendStep) SendInputs(now);
   if (now >= nextPing_) {
     nextPing_ = now + kPingInterval;
     pings_.push_back(static_cast<uint32_t>(now));
@@ -298,17 +323,51 @@ void Session::Step(int64_t now) {
 }
 
 void Session::Key(int16_t vk, bool down, int64_t now) {
-  if (!lockstep_ || phase_ == Phase::Apart) return;
-  lockstep_->SetClock(ClockAt(now));
-  const auto k = lockstep_->Local(vk, down);
-  if (k && phase_ == Phase::Playing) SendNow(*k);
+  if (!play_ || phase_ == Phase::Apart) return;
+  play_->SetClock(ClockAt(now));
+  const auto k = play_->Local(vk, down);
+  if (!k || phase_ != Phase::Playing) return;
+  unacked_.push_back(*k);
+  SendInputs(now);
 }
 
 void Session::FocusLost(int64_t now) {
-  if (!lockstep_ || phase_ == Phase::Apart) return;
-  lockstep_->SetClock(ClockAt(now));
-  for (const auto& k : lockstep_->LocalFocusLost())
-    if (phase_ == Phase::Playing) SendNow(k);
+  if (!play_ || phase_ == Phase::Apart) return;
+  play_->SetClock(ClockAt(now));
+  const auto keys = play_->LocalFocusLost();
+  if (keys.empty() || phase_ != Phase::Playing) return;
+  unacked_.insert(unacked_.end(), keys.begin(), keys.end());
+  SendInputs(now);
+}
+
+void Session::SendInputs(int64_t now) {
+  lastSent_ = now;
+  Inputs in;
+  in.clock = static_cast<uint32_t>(play_->clock());
+  in.ack = peerHave_;
+  in.first = unackedFirst_;
+  in.seen = static_cast<int32_t>(seenReported_);
+  const size_t n = std::min(unacked_.size(), kMaxInputKeys);
+  in.keys.assign(unacked_.begin(), unacked_.begin() + static_cast<std::ptrdiff_t>(n));
+  // With more keys waiting than one datagram holds, the promise stops at the first left out.
+  in.horizon = static_cast<uint32_t>(n < unacked_.size() ? unacked_[n].time : play_->localHorizon());
+  t_.SendUnreliable(Encode(in));
+}
+
+void Session::KeepClockWithPeer(int64_t now) {
+  if (now - seenSince_ >= kSeenWindow) {
+    seenSince_ = now;
+    seenReported_ = seenLeast_;
+    seenLeast_ = kNoSeen;
+  }
+  if (now < nextClockStep_ || seenReported_ == kNoSeen || peerSeen_ == kNoSeen) return;
+  nextClockStep_ = now + kClockStep;
+  // Each side sees the other's datagrams late by the line's time plus how far it runs ahead; the
+  // line's time cancels out of the difference. The one ahead holds back, the one behind moves
+  // on, a millisecond a step each, so the pair keeps to real time between them.
+  const int64_t ahead = (seenReported_ - peerSeen_) / 2;
+  if (ahead > kClockSlack) ++lag_;
+  else if (ahead < -kClockSlack) --lag_;
 }
 
 std::string Session::Status() const {
@@ -328,13 +387,13 @@ std::string Session::SessionScript() const {
       << SideName(side()) << " well), delay " << start_.delay << " ms\n";
   out << "seed " << start_.clockReading << '\n';
   int64_t at = 0;
-  if (lockstep_) {
-    for (const auto& k : lockstep_->applied()) {
+  if (play_) {
+    for (const auto& k : play_->played()) {
       if (k.time > at) out << "wait " << (k.time - at) << '\n';
       at = std::max(at, k.time);
       out << (k.down ? "down " : "up ") << k.code << '\n';
     }
-    if (lockstep_->processed() > at) out << "wait " << (lockstep_->processed() - at) << '\n';
+    if (play_->processed() > at) out << "wait " << (play_->processed() - at) << '\n';
   }
   out << "state\n";
   return out.str();

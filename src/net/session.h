@@ -10,9 +10,10 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <climits>
 
 #include "game.h"
-#include "lockstep.h"
+#include "scheduler.h"
 #include "message.h"
 #include "transport.h"
 
@@ -23,8 +24,11 @@ struct SessionOptions {
   std::string version;
   // The fingerprint of the built-in pictures and tables (HashBuiltIns); both games must share it.
   uint64_t builtIns = 0;
-  // Host only: what both games start from.
-  int32_t delay = 100;
+  // Host only: what both games start from. `window`: how far (ms) a game may run ahead of the
+  // peer's keys, playing again when they differ from what it took; 0 plays in lockstep, waiting
+  // for them, and then wants a delay of about the line's one-way time.
+  int32_t delay = 0;
+  int32_t window = kDefaultWindow;
   Side hostSide = Side::Left;
   int64_t clockReading = 0;
   // Nothing heard for this long (ms of the caller's clock) counts as the peer gone: no datagram
@@ -42,6 +46,7 @@ constexpr size_t kMaxUnansweredHashes = 16;
 
 class Session {
  public:
+  static constexpr int32_t kNoSeen = INT32_MIN;
   enum class Phase { Waiting, Playing, PeerLeft, Apart, Refused };
 
   Session(Game& g, Transport& t, SessionOptions o, std::ostream& log);
@@ -61,9 +66,13 @@ class Session {
   bool playing() const { return phase_ == Phase::Playing || phase_ == Phase::PeerLeft || phase_ == Phase::Apart; }
   // What the window's caption adds after the game's name, or "" for nothing.
   std::string Status() const;
-  const Lockstep* lockstep() const { return lockstep_.get(); }
-  Lockstep* lockstep() { return lockstep_.get(); }
+  const Scheduler* scheduler() const { return play_.get(); }
+  Scheduler* scheduler() { return play_.get(); }
   int64_t roundTrip() const { return roundTrip_; }
+  // Key changes of this machine sent so far, and of the peer's heard so far (each side numbers
+  // its own from 0).
+  uint32_t keysSent() const { return unackedFirst_ + static_cast<uint32_t>(unacked_.size()); }
+  uint32_t keysHeard() const { return peerHave_; }
   int64_t apartAt() const { return apartAt_; }
   // The last whole second at which both games hashed alike (0: none yet), and the parts of the
   // game that differed at apartAt(), named as in HashPartNames.
@@ -72,6 +81,9 @@ class Session {
   Side side() const;
   // The game's clock at `now` on the caller's clock, once the game has begun.
   int64_t ClockAt(int64_t now) const { return now - origin_ - lag_; }
+  // Milliseconds the game's clock has been held back (positive) or moved on (negative) to keep
+  // with the peer's.
+  int64_t clockShift() const { return lag_; }
   // This machine's session as a script for vorlix-script: the seed and every key change applied.
   std::string SessionScript() const;
 
@@ -84,6 +96,10 @@ class Session {
   void SendNow(const Message& m);
   bool Future(int64_t time) const;
   void CompareHashes();
+  void SendInputs(int64_t now);
+  void TakeInputs(const Inputs& in, int64_t now);
+  // Moves this game's clock a millisecond towards the peer's when they stand apart.
+  void KeepClockWithPeer(int64_t now);
   // Counts a message against the rate rule; false (and the connection refused) past the limit.
   bool CountMessage(int64_t now);
 
@@ -95,13 +111,25 @@ class Session {
   bool connected_ = false;
   bool heardHello_ = false;
   std::string who_;
-  std::unique_ptr<Lockstep> lockstep_;
+  std::unique_ptr<Scheduler> play_;
   Start start_;
   int64_t origin_ = 0;
   int64_t lag_ = 0;
   int64_t lastHeard_ = 0;
   int64_t lastMessage_ = 0;
-  int64_t lastSentHorizon_ = 0;
+  // This side's keys the peer has not acknowledged, the first of them numbered unackedFirst_;
+  // how many of the peer's keys this side has.
+  std::deque<vorlix::net::Key> unacked_;
+  uint32_t unackedFirst_ = 0;
+  uint32_t peerHave_ = 0;
+  int64_t lastSent_ = -1;
+  // The clocks: the least of this clock on arrival less the peer's in its Inputs, over the second
+  // under way and the last whole one; the same as the peer last reported it.
+  int64_t seenLeast_ = kNoSeen;
+  int64_t seenReported_ = kNoSeen;
+  int64_t seenSince_ = 0;
+  int64_t peerSeen_ = kNoSeen;
+  int64_t nextClockStep_ = 0;
   int64_t lastPeerKey_ = 0;
   int64_t lastPeerHash_ = 0;
   int64_t connectedAt_ = 0;

@@ -1,4 +1,5 @@
-// What the session needs from a connection: whole messages in order, reliably, and word of the
+// What the session needs from a connection: whole messages in order, reliably (and, for what may be
+// lost, without waiting for anything lost before), and word of the
 // connection's start and end (with the reason the other end gave, if any), and of callers turned
 // away. ENet provides it between machines, an in-memory pair in tests.
 #pragma once
@@ -30,6 +31,9 @@ class Transport {
  public:
   virtual ~Transport() = default;
   virtual void Send(const std::vector<uint8_t>& bytes) = 0;
+  // Sends on a channel that may lose, repeat or reorder what it carries, and never holds one
+  // message back for another; by default the reliable one.
+  virtual void SendUnreliable(const std::vector<uint8_t>& bytes) { Send(bytes); }
   // The next event, without waiting; nothing when there is none.
   virtual std::optional<TransportEvent> Poll() = 0;
   // Ends the connection once what was sent has gone out, telling the other end why. A listening

@@ -10,6 +10,17 @@ namespace vorlix {
 
 Window::Window(TextRenderer& text) : text_(text), surface_(kClientWidth, kClientHeight, 0) {}
 
+Window& Window::operator=(const Window& other) {
+  // Vectors of equal sizes copy into the storage they have, so a restore allocates nothing.
+  surface_ = other.surface_;
+  panels_ = other.panels_;
+  labels_ = other.labels_;
+  timers_ = other.timers_;
+  now_ = other.now_;
+  dirty_ = other.dirty_;
+  return *this;
+}
+
 int32_t Window::AddPanel(Panel panel) {
   if (panel.surface.width == 0) panel.surface = Surface(panel.width, panel.height, panel.background);
   panels_.push_back(std::move(panel));

@@ -54,12 +54,17 @@ class Window {
   static constexpr int kTimerCount = 3;
 
   explicit Window(TextRenderer& text);
+  Window(const Window&) = default;
+  // Takes over everything another window shows and times, keeping this window's own text
+  // renderer: how a saved game is put back.
+  Window& operator=(const Window& other);
 
   // Building the layout. The stacking order is the order of adding, bottom first.
   int32_t AddPanel(Panel panel);
   int32_t AddLabel(Label label);
 
   Surface& surface() { return surface_; }
+  const Surface& surface() const { return surface_; }
   Panel& panel(int32_t i) { return panels_[i]; }
   const Panel& panel(int32_t i) const { return panels_[i]; }
   Label& label(int32_t i) { return labels_[i]; }

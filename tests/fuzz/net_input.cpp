@@ -38,7 +38,7 @@ std::string JudgeNetInput(const uint8_t* data, size_t size) {
   if (std::count(text.begin(), text.end(), '\n') > 1) return "more than one line logged: " + text;
   if (host.playing() && host.phase() != net::Session::Phase::Apart) {
     if (host.phase() != net::Session::Phase::PeerLeft) return "the host still plays with a guest that has gone";
-    if (host.lockstep()->processed() != host.lockstep()->clock()) return "the game stopped after the guest went";
+    if (host.scheduler()->processed() != host.scheduler()->clock()) return "the game stopped after the guest went";
   }
   return "";
 }

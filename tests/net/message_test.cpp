@@ -2,6 +2,8 @@
 // with its reason.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "message.h"
 
 namespace vorlix::net {
@@ -15,24 +17,34 @@ std::optional<Message> RoundTrip(const Message& m) {
 
 TEST(NetMessage, EveryKindSurvivesEncoding) {
   const Message all[] = {
-      Hello{kProtocol, "0.99", 0x0123456789ABCDEFull}, Start{-5000000000123, 500, Side::Right}, Key{4000000000u, 255, 1},
-      Key{7, 0, 0}, Horizon{123456}, Hash{3000, {0xFEDCBA9876543210ull, 1, 2, 3, 4, 5, 6, 7, 8, ~0ull}}, Ping{77},
-      Pong{4294967295u}};
+      Hello{kProtocol, "0.99", 0x0123456789ABCDEFull}, Start{-5000000000123, 500, Side::Right, 1000},
+      Inputs{4000000000u, 4000000000u, 7, 4294967200u, -12, {{3999999999u, 255, 1}, {4000000000u, 0, 0}}},
+      Inputs{5, 9, 0, 0, INT32_MIN, {}}, Hash{3000, {0xFEDCBA9876543210ull, 1, 2, 3, 4, 5, 6, 7, 8, ~0ull}},
+      Ping{77}, Pong{4294967295u}};
   for (const auto& m : all) {
     const auto back = RoundTrip(m);
     ASSERT_TRUE(back) << "kind " << m.index();
     EXPECT_EQ(Encode(*back), Encode(m)) << "kind " << m.index();
   }
-  const auto s = std::get<Start>(*RoundTrip(Start{-5000000000123, 500, Side::Right}));
+  const auto s = std::get<Start>(*RoundTrip(Start{-5000000000123, 500, Side::Right, 1000}));
   EXPECT_EQ(s.clockReading, -5000000000123);
   EXPECT_EQ(s.delay, 500);
   EXPECT_EQ(s.hostSide, Side::Right);
   EXPECT_EQ(std::get<Hello>(*RoundTrip(Hello{kProtocol, "0.99", 0x0123456789ABCDEFull})).assets, 0x0123456789ABCDEFull);
   EXPECT_EQ(std::get<Hash>(*RoundTrip(Hash{3000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}})).parts[9], 10u);
-  const auto k = std::get<Key>(*RoundTrip(Key{4000000000u, 255, 1}));
-  EXPECT_EQ(k.time, 4000000000u);
-  EXPECT_EQ(k.code, 255);
-  EXPECT_EQ(k.down, 1);
+  EXPECT_EQ(s.window, 1000);
+  const auto in = std::get<Inputs>(*RoundTrip(Inputs{10, 20, 3, 4, -12, {{15, 255, 1}, {20, 65, 0}}}));
+  EXPECT_EQ(in.clock, 10u);
+  EXPECT_EQ(in.horizon, 20u);
+  EXPECT_EQ(in.ack, 3u);
+  EXPECT_EQ(in.first, 4u);
+  EXPECT_EQ(in.seen, -12);
+  ASSERT_EQ(in.keys.size(), 2u);
+  EXPECT_EQ(in.keys[0].time, 15u);
+  EXPECT_EQ(in.keys[0].code, 255);
+  EXPECT_EQ(in.keys[0].down, 1);
+  EXPECT_EQ(in.keys[1].code, 65);
+  EXPECT_EQ(in.keys[1].down, 0);
 }
 
 // A greeting of another protocol is read as far as its version, so that the refusal can name it,
@@ -52,7 +64,11 @@ std::vector<uint8_t> With(std::vector<uint8_t> bytes, size_t at, uint8_t value) 
 }
 
 TEST(NetMessage, DecoderRefusesMalformedMessages) {
-  const auto key = Encode(Key{100, 65, 1});
+  // Inputs of one key: head 22 bytes, the key's time at 22, code at 26, pressed at 28.
+  const auto key = Encode(Inputs{100, 200, 0, 0, 0, {{100, 65, 1}}});
+  const auto keys = [](std::vector<Key> k) { return Encode(Inputs{100, 200, 0, 0, 0, std::move(k)}); };
+  auto tooMany = keys({});
+  tooMany[21] = kMaxInputKeys + 1;
   const auto hello = Encode(Hello{kProtocol, "0.99"});
   auto longKey = key;
   longKey.push_back(0);
@@ -66,10 +82,17 @@ TEST(NetMessage, DecoderRefusesMalformedMessages) {
   } cases[] = {
       {"empty", {}, "an empty message"},
       {"unknown type", {99, 0, 0, 0}, "unknown type 99"},
-      {"short key", {key.begin(), key.end() - 1}, "a key message of 7 bytes instead of 8"},
-      {"long key", longKey, "a key message of 9 bytes instead of 8"},
-      {"key code 300", Encode(Key{100, 300, 1}), "key code 300, beyond 255"},
-      {"key neither up nor down", With(key, 7, 2), "neither pressed nor released"},
+      {"inputs cut short", {key.begin(), key.end() - 1}, "an inputs message of 28 bytes instead of 29"},
+      {"inputs with a tail", longKey, "an inputs message of 30 bytes instead of 29"},
+      {"inputs shorter than the head", {8, 1, 2, 3}, "shorter than its head"},
+      {"more keys than allowed", tooMany, "keys, more than 32"},
+      {"key code 300", keys({{100, 300, 1}}), "key code 300, beyond 255"},
+      {"key neither up nor down", With(key, 28, 2), "neither pressed nor released"},
+      {"keys out of order", keys({{150, 65, 1}, {120, 66, 1}}), "out of order"},
+      {"a key past the horizon", keys({{201, 65, 1}}), "past its horizon"},
+      {"numbered past the count", Encode(Inputs{100, 200, 0, 4294967295u, 0, {{100, 65, 1}}}), "numbered beyond"},
+      {"a single key of the older protocol", {3, 100, 0, 0, 0, 65, 0, 1}, "unknown type 3"},
+      {"start with window 1001", Encode(Start{1, 0, Side::Left, 1001}), "a window of 1001 ms"},
       {"hello without magic", With(hello, 1, 'X'), "not from vorlix"},
       {"hello with a longer text than it says", helloTail, "wrong length"},
       {"hello without the whole fingerprint", helloShort, "wrong length"},
@@ -77,7 +100,7 @@ TEST(NetMessage, DecoderRefusesMalformedMessages) {
       {"hello with unprintable version", Encode(Hello{kProtocol, "0.9\n"}), "not printable"},
       {"start with delay 501", Encode(Start{1, 501, Side::Left}), "a delay of 501 ms"},
       {"start with side 2", With(Encode(Start{1, 100, Side::Left}), 11, 2), "a side 2"},
-      {"short horizon", {4, 1, 2}, "a horizon message of 3 bytes"},
+      {"a horizon of the older protocol", {4, 1, 2, 3, 4}, "unknown type 4"},
       {"short hash", {5, 0, 0, 0, 0, 1}, "a hash message of 6 bytes instead of 85"},
       {"long pong", {7, 1, 2, 3, 4, 5}, "a pong message of 6 bytes"},
   };

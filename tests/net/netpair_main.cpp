@@ -1,6 +1,10 @@
 // vorlix-netpair: two networked games in one process, host and guest, on loopback through real
-// ENet, over IPv4 or IPv6 (optionally, on IPv4, through a relay that delays, drops and reorders datagrams), each fed its own
-// side's keys from a script; checks that both show identical states at every second.
+// ENet, over IPv4 or IPv6 (optionally, on IPv4, through a relay that delays, drops and reorders
+// datagrams, in this process or outside it), each fed its own side's keys from a script; checks
+// that both show identical states at every second, and tells how play went in figures.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "enet_transport.h"
+#include "rollback.h"
 #include "script_language.h"
 #include "script_runner.h"
 #include "session.h"
@@ -63,8 +68,17 @@ bool ReadScript(const std::string& path, Script& s, std::string& error) {
   return true;
 }
 
+// A key change sent, and when each screen first had it acting in the game (-1: not yet).
+struct Sent {
+  int64_t pressed;  // real ms
+  int64_t time;     // game ms it acts at
+  uint32_t number;  // in the sender's count of key changes
+  int64_t here = -1, there = -1;
+};
+
 struct Peer {
   std::string name;
+  std::vector<Sent> sent;
   Script script;
   size_t next = 0;
   Game game;
@@ -79,20 +93,81 @@ struct Peer {
     const int64_t clock = session->ClockAt(now);
     for (; next < script.presses.size() && script.presses[next].at <= clock; ++next) {
       const Press& p = script.presses[next];
+      const uint32_t before = session->keysSent();
       session->Key(p.code, p.down, now - (clock - p.at));
+      if (session->keysSent() > before) sent.push_back({now - (clock - p.at), session->scheduler()->clock(), before});
     }
   }
-  bool Done() const { return session->playing() && session->lockstep()->processed() >= script.end; }
+  // Marks the keys that have come to act on this machine's game and on the other's.
+  void Watch(const Peer& other, int64_t now) {
+    for (Sent& k : sent) {
+      if (k.here < 0 && session->scheduler()->processed() >= k.time) k.here = now - k.pressed;
+      if (k.there < 0 && other.session->playing() && other.session->keysHeard() > k.number &&
+          other.session->scheduler()->processed() >= k.time)
+        k.there = now - k.pressed;
+    }
+  }
+  bool Done() const { return session->playing() && session->scheduler()->processed() >= script.end; }
 };
 
+int64_t Percentile(std::vector<int64_t> v, int percent) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(percent) / 100)];
+}
+
+// One line a side: ticks run late (more than 10 ms after they fell due) and waited, the longest
+// stall, rollbacks, key to move on this screen and the other's, drift from real time, and the
+// memory of the saved ticks; then the process's CPU.
+void PrintFigures(const Peer& host, const Peer& guest, int64_t gameMs) {
+  for (const Peer* p : {&host, &guest}) {
+    const Scheduler& s = *p->session->scheduler();
+    const PlayFigures& f = s.figures();
+    const auto share = [&](int64_t n) { return f.ticks ? 100.0 * static_cast<double>(n) / static_cast<double>(f.ticks) : 0.0; };
+    std::vector<int64_t> here, there;
+    const Peer& other = p == &host ? guest : host;
+    for (const Sent& k : p->sent) {
+      if (k.here >= 0) here.push_back(k.here);
+    }
+    for (const Sent& k : other.sent) {
+      if (k.there >= 0) there.push_back(k.there);
+    }
+    std::printf("vorlix-netpair: %s: %lld ticks, %.2f %% run late, %.2f %% waited, longest stall %lld ms; %lld rollbacks "
+                "(%.2f a second), the longest %lld ticks; key to move here median %lld ms, of the other's keys median %lld"
+                " p95 %lld ms; clock moved %+lld ms (%.3f %% of the game)",
+                p->name.c_str(), static_cast<long long>(f.ticks), share(f.lateTicks), share(f.waited),
+                static_cast<long long>(f.longestLate), static_cast<long long>(f.rollbacks),
+                gameMs ? 1000.0 * static_cast<double>(f.rollbacks) / static_cast<double>(gameMs) : 0.0,
+                static_cast<long long>(f.longestRollback), static_cast<long long>(Percentile(here, 50)),
+                static_cast<long long>(Percentile(there, 50)), static_cast<long long>(Percentile(there, 95)),
+                static_cast<long long>(-p->session->clockShift()),
+                gameMs ? 100.0 * static_cast<double>(p->session->clockShift()) / static_cast<double>(gameMs) : 0.0);
+    if (const auto* r = dynamic_cast<const Rollback*>(&s))
+      std::printf("; at most %zu ticks saved, %.1f MB", r->mostSaved(), static_cast<double>(r->mostSavedBytes()) / 1e6);
+    std::printf("\n");
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const double cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+                     static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  std::printf("vorlix-netpair: CPU %.0f ms for both games, %.2f %% of a core each\n", cpu,
+              gameMs ? 50.0 * cpu / static_cast<double>(gameMs) : 0.0);
+  std::fflush(stdout);
+}
+
 int Usage() {
-  std::cerr << "usage: vorlix-netpair [--delay MS] [--speed N] [--relay DELAY,DROP%,JITTER] [--seed N] [--timeout S]\n"
-               "                      [--ipv6] [--want-result] [--print-states] HOST_SCRIPT GUEST_SCRIPT\n";
+  std::cerr << "usage: vorlix-netpair [--delay MS] [--lockstep] [--window MS] [--speed N] [--relay DELAY,DROP%,JITTER]\n"
+               "                      [--port PORT --connect HOST:PORT] [--seed N] [--timeout S] [--ipv6]\n"
+               "                      [--want-result] [--print-states] HOST_SCRIPT GUEST_SCRIPT\n"
+               "  --port, --connect: the host listens on PORT and the guest calls HOST:PORT, where a relay\n"
+               "  outside this program carries the datagrams on to the host\n";
   return 2;
 }
 
 int Run(int argc, char** argv) {
-  int32_t delay = 100, speed = 1, timeout = 120;
+  int32_t delay = -1, speed = 1, timeout = 120, window = kDefaultWindow, listenPort = 0;
+  bool lockstep = false;
+  std::string connectTo;
   int64_t seed = 1;
   bool wantResult = false, printStates = false, relayed = false, ipv6 = false;
   testing::Impairment impair;
@@ -103,6 +178,10 @@ int Run(int argc, char** argv) {
     try {
       if (a == "--delay") delay = std::stoi(value());
       else if (a == "--speed") speed = std::stoi(value());
+      else if (a == "--lockstep") lockstep = true;
+      else if (a == "--window") window = std::stoi(value());
+      else if (a == "--port") listenPort = std::stoi(value());
+      else if (a == "--connect") connectTo = value();
       else if (a == "--seed") seed = std::stoll(value());
       else if (a == "--timeout") timeout = std::stoi(value());
       else if (a == "--want-result") wantResult = true;
@@ -120,7 +199,20 @@ int Run(int argc, char** argv) {
       return Usage();
     }
   }
-  if (files.size() != 2 || delay < 0 || delay > kMaxDelay || speed < 1 || speed > 50) return Usage();
+  if (delay < 0) delay = lockstep ? 100 : 0;
+  if (lockstep) window = 0;
+  if (files.size() != 2 || delay > kMaxDelay || speed < 1 || speed > 50 || window < 0 || window > kMaxWindow ||
+      listenPort < 0 || listenPort > 65535 || (connectTo.empty() != (listenPort == 0)) || (relayed && !connectTo.empty()))
+    return Usage();
+  std::string connectHost;
+  uint16_t connectPort = 0;
+  if (!connectTo.empty()) {
+    std::string error;
+    if (!ParseAddress(connectTo, connectHost, connectPort, error)) {
+      std::cerr << "vorlix-netpair: " << error << "\n";
+      return 2;
+    }
+  }
 
   Peer host, guest;
   host.name = "host";
@@ -131,7 +223,7 @@ int Run(int argc, char** argv) {
     return 2;
   }
   const std::string loopback = ipv6 ? "::1" : "127.0.0.1";
-  host.transport = EnetTransport::Listen(0, error, loopback);
+  host.transport = EnetTransport::Listen(static_cast<uint16_t>(listenPort), error, loopback);
   if (!host.transport) {
     std::cerr << "vorlix-netpair: " << error << "\n";
     return 1;
@@ -146,7 +238,8 @@ int Run(int argc, char** argv) {
     }
     port = relay->port();
   }
-  guest.transport = EnetTransport::Connect(loopback, port, error);
+  guest.transport = connectTo.empty() ? EnetTransport::Connect(loopback, port, error)
+                                      : EnetTransport::Connect(connectHost, connectPort, error);
   if (!guest.transport) {
     std::cerr << "vorlix-netpair: " << error << "\n";
     return 1;
@@ -155,6 +248,7 @@ int Run(int argc, char** argv) {
   ho.host = true;
   ho.version = "0.99";
   ho.delay = delay;
+  ho.window = window;
   ho.clockReading = seed;
   ho.builtIns = HashBuiltIns();
   ho.silence = 5000 * int64_t{speed};
@@ -182,6 +276,8 @@ int Run(int argc, char** argv) {
       p->session->Step(now);
       p->transport->Flush();
     }
+    host.Watch(guest, now);
+    guest.Watch(host, now);
     if (relay) relay->Pump(real);
     for (Peer* p : {&host, &guest}) {
       if (p->session->playing() && p->session->phase() != Session::Phase::Playing) {
@@ -206,14 +302,13 @@ int Run(int argc, char** argv) {
     if (host.states[i] != guest.states[i]) firstDifference = i;
   if (printStates)
     for (size_t i = 0; i < seconds; ++i) std::cout << (i + 1) * 1000 << " " << host.states[i] << "\n";
-  const Lockstep& hl = *host.session->lockstep();
-  const Lockstep& gl = *guest.session->lockstep();
-  std::cout << "vorlix-netpair: delay " << delay << " ms, speed " << speed << ", " << realMs() << " ms of real time\n";
+  std::cout << "vorlix-netpair: " << (window ? "rollback, window " + std::to_string(window) + " ms" : std::string("lockstep"))
+            << ", delay " << delay << " ms, speed " << speed << ", " << realMs() << " ms of real time; round trip "
+            << host.session->roundTrip() << " ms\n";
   if (relay)
     std::cout << "vorlix-netpair: relay carried " << relay->carried() << " datagrams, dropped " << relay->dropped() << ", "
               << relay->overtaken() << " overtaken\n";
-  std::cout << "vorlix-netpair: host waited " << hl.waitedTicks() << " of " << hl.ticks() << " ticks, guest waited "
-            << gl.waitedTicks() << " of " << gl.ticks() << " ticks; round trip " << host.session->roundTrip() << " ms\n";
+  PrintFigures(host, guest, realMs() * speed);
   if (firstDifference < seconds) {
     std::cout << "vorlix-netpair: the states differ at " << (firstDifference + 1) * 1000 << " ms\n";
     return 1;

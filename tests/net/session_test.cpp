@@ -46,7 +46,7 @@ TEST(NetSession, BothGamesStartFromTheHostsClockAndPlayAlike) {
   p.Run(p.now + 1000);
   EXPECT_EQ(p.hostGame.s.gameState, 99);
   EXPECT_EQ(p.hostGame.s.score[1], 1) << "the right player won: the left one gave up";
-  EXPECT_EQ(p.host->lockstep()->processed(), p.guest->lockstep()->processed());
+  EXPECT_EQ(p.host->scheduler()->processed(), p.guest->scheduler()->processed());
   EXPECT_EQ(StateJson(p.hostGame), StateJson(p.guestGame));
   EXPECT_EQ(p.host->apartAt(), -1);
   EXPECT_EQ(p.hostLog.str(), "");
@@ -70,10 +70,10 @@ TEST(NetSession, ClocksThatStartApartDrawTogether) {
   p.guestOffset = -80;  // the guest's clock starts 80 ms behind
   p.Connect();
   p.Run(20000);
-  const int64_t waitedLate = p.host->lockstep()->waitedTicks();
+  const int64_t waitedLate = p.host->scheduler()->waitedTicks();
   p.Run(40000);
-  EXPECT_EQ(p.host->lockstep()->waitedTicks(), waitedLate) << "no more waiting once the clocks agree";
-  EXPECT_LE(std::abs(p.host->lockstep()->clock() - p.guest->lockstep()->clock()), 10);
+  EXPECT_EQ(p.host->scheduler()->waitedTicks(), waitedLate) << "no more waiting once the clocks agree";
+  EXPECT_LE(std::abs(p.host->scheduler()->clock() - p.guest->scheduler()->clock()), 10);
   EXPECT_EQ(p.host->apartAt(), -1);
 }
 
@@ -95,9 +95,9 @@ TEST(NetSession, GamesThatGoApartStopBothAndEachWritesItsSession) {
   EXPECT_EQ(p.host->lastAgreed(), 2000);
   EXPECT_EQ(p.guest->apartParts(), "board");
   EXPECT_EQ(p.host->Status(), "the two games went apart at 3000 ms");
-  const int64_t stoppedAt = p.host->lockstep()->processed();
+  const int64_t stoppedAt = p.host->scheduler()->processed();
   p.Run(5000);
-  EXPECT_EQ(p.host->lockstep()->processed(), stoppedAt) << "the game stands still";
+  EXPECT_EQ(p.host->scheduler()->processed(), stoppedAt) << "the game stands still";
   // The host's session replays in the script runner to the state its game stopped in.
   std::istringstream in(p.host->SessionScript());
   std::ostringstream out, err;
@@ -126,9 +126,9 @@ TEST(NetSession, APeerThatLeavesOrFallsSilentLeavesALocalGame) {
     EXPECT_EQ(Lines(p.hostLog.str()), 1) << p.hostLog.str();
     EXPECT_NE(p.hostLog.str().find(silent ? "nothing heard from the other player for 5 s" : "the other player left"),
               std::string::npos);
-    const int64_t before = p.host->lockstep()->processed();
+    const int64_t before = p.host->scheduler()->processed();
     for (int64_t t = p.now + 5; t <= p.now + 1000; t += 5) p.host->Step(t);
-    EXPECT_GT(p.host->lockstep()->processed(), before + 900) << "the game goes on";
+    EXPECT_GT(p.host->scheduler()->processed(), before + 900) << "the game goes on";
     p.host->Key(vk::Left, true, p.now + 1000);
     p.host->Step(p.now + 1005);
     EXPECT_EQ(p.hostGame.s.keyState[vk::Left], 1) << "the keyboard steers the right player too";
@@ -140,14 +140,15 @@ TEST(NetSession, ALineAliveWithoutMessagesIsWaitedOnButNotForEver) {
   p.Connect();
   p.Run(1000);
   p.hostEnd.muffled = true;
-  const int64_t waitedFrom = p.host->lockstep()->processed();
+  const int64_t waitedFrom = p.host->scheduler()->processed();
   p.Run(p.now + 20000);
   EXPECT_EQ(p.host->phase(), Session::Phase::Playing) << "signs of life keep the peer: " << p.hostLog.str();
-  EXPECT_LE(p.host->lockstep()->processed(), waitedFrom + 200) << "without the peer's horizon no tick runs";
+  EXPECT_LE(p.host->scheduler()->processed(), waitedFrom + kDefaultWindow + 200)
+      << "without the peer's horizon the game runs no further than its window";
   p.hostEnd.muffled = false;
   p.Run(p.now + 1000);
   EXPECT_EQ(p.host->phase(), Session::Phase::Playing);
-  EXPECT_GT(p.host->lockstep()->processed(), waitedFrom + 19000) << "the held-up messages let the game catch up";
+  EXPECT_GT(p.host->scheduler()->processed(), waitedFrom + 19000) << "the held-up messages let the game catch up";
   EXPECT_EQ(StateJson(p.hostGame), StateJson(p.guestGame));
   EXPECT_EQ(p.hostLog.str(), "");
 
@@ -164,9 +165,9 @@ TEST(NetSession, VersionsThatDifferAreRefusedOnBothEnds) {
   p.Connect();
   p.Step(5);
   EXPECT_EQ(p.hostLog.str(),
-            "vorlix: refused memory:b: it runs vorlix 0.98 (protocol 2), this is vorlix 0.99 (protocol 2)\n");
+            "vorlix: refused memory:b: it runs vorlix 0.98 (protocol 3), this is vorlix 0.99 (protocol 3)\n");
   EXPECT_EQ(p.guestLog.str(),
-            "vorlix: refused memory:a: it runs vorlix 0.99 (protocol 2), this is vorlix 0.98 (protocol 2)\n");
+            "vorlix: refused memory:a: it runs vorlix 0.99 (protocol 3), this is vorlix 0.98 (protocol 3)\n");
   EXPECT_EQ(p.host->phase(), Session::Phase::Waiting) << "the host waits for another player";
   EXPECT_EQ(p.guest->phase(), Session::Phase::Refused);
 }
@@ -201,6 +202,11 @@ TEST(NetSession, AConnectionThatNeverGreetsIsDroppedAfterThreeSeconds) {
 }
 
 // A host whose guest the test plays by hand, byte by byte.
+// Inputs of the guest: its clock, its horizon, keys numbered from `first`.
+std::vector<uint8_t> In(uint32_t clock, uint32_t horizon, std::vector<Key> keys, uint32_t first = 0) {
+  return Encode(Inputs{clock, horizon, 0, first, Session::kNoSeen, std::move(keys)});
+}
+
 struct Forged : ::testing::Test {
   std::unique_ptr<Game> game;
   std::unique_ptr<MemoryLink> fresh;
@@ -227,20 +233,24 @@ TEST_F(Forged, EveryBrokenRuleEndsTheConnectionWithOneLineAndTheGameGoesOn) {
     std::vector<std::vector<uint8_t>> messages;
     const char* line;
   } cases[] = {
-      {"malformed", {{3, 1, 2}}, "the other game sent a key message of 3 bytes instead of 8"},
+      {"malformed", {{8, 1, 2}}, "the other game sent an inputs message of 3 bytes, shorter than its head"},
       {"unknown type", {{42}}, "the other game sent a message of unknown type 42"},
-      {"key code 300", {Encode(Key{600, 300, 1})}, "the other game sent key code 300, beyond 255"},
-      {"a time far in the past", {Encode(Horizon{900}), Encode(Key{150, 65, 1})},
+      {"key code 300", {In(400, 600, {{600, 300, 1}})}, "the other game sent key code 300, beyond 255"},
+      {"a time far in the past", {In(400, 900, {}), In(400, 900, {{150, 65, 1}})},
        "the other game sent a key at 150 ms, before the 900 ms it had already reached"},
-      {"a time far in the future", {Encode(Key{3600000, 65, 1})}, "the other game sent a key at 3600000 ms, too far ahead"},
-      {"a horizon going back", {Encode(Horizon{900}), Encode(Horizon{800})}, "a horizon at 800 ms, before the 900 ms"},
-      {"a horizon far ahead", {Encode(Horizon{90000})}, "a horizon at 90000 ms, too far ahead"},
-      {"keys out of order", {Encode(Key{700, 65, 1}), Encode(Key{650, 68, 1})}, "a key at 650 ms"},
+      {"a time far in the future", {In(400, 3600000, {{3600000, 65, 1}})},
+       "the other game sent a key at 3600000 ms, too far ahead"},
+      {"a clock far ahead", {In(90000, 90000, {})}, "a clock at 90000 ms, too far ahead"},
+      {"a horizon far ahead", {In(400, 90000, {})}, "a horizon at 90000 ms, too far ahead"},
+      {"keys out of order", {In(400, 700, {{700, 65, 1}}), In(400, 700, {{650, 68, 1}}, 1)}, "a key at 650 ms"},
+      {"keys after a gap", {In(400, 500, {{450, 65, 1}}, 3)}, "key number 3 while key number 0 had not come"},
+      {"an acknowledgement of keys never sent", {Encode(Inputs{400, 500, 5, 0, 0, {}})},
+       "an acknowledgement of 5 keys, more than the 0 sent"},
       {"a hash that is not on a second", {Encode(Hash{1500, 1})}, "a hash for 1500 ms, not a whole second"},
       {"a second greeting", {Encode(Hello{kProtocol, "0.99"})}, "the other game sent a second greeting"},
       {"a start from the guest", {Encode(Start{1, 100, Side::Left})}, "the other game sent a second start"},
       {"a pong for no ping", {Encode(Pong{123456})}, "an answer to a ping never sent"},
-      {"a flood", std::vector<std::vector<uint8_t>>(2500, Encode(Horizon{500})),
+      {"a flood", std::vector<std::vector<uint8_t>>(2500, In(400, 500, {})),
        "the other game sent more than 2000 messages in a second"},
   };
   for (const auto& c : cases) {
@@ -260,7 +270,7 @@ TEST_F(Forged, EveryBrokenRuleEndsTheConnectionWithOneLineAndTheGameGoesOn) {
     while (auto e = fresh->b().Poll()) closed = closed || e->kind == TransportEvent::Kind::Closed;
     EXPECT_TRUE(closed) << c.name;
     for (int64_t t = 415; t <= 3000; t += 5) host->Step(t);
-    EXPECT_EQ(host->lockstep()->processed(), 3000) << c.name;
+    EXPECT_EQ(host->scheduler()->processed(), 3000) << c.name;
     EXPECT_EQ(Lines(log.str()), 1) << c.name;
     log.str("");
   }
@@ -273,11 +283,11 @@ TEST(NetSession, AMessageBeforeTheGreetingIsRefusedAndTheHostWaitsOn) {
   SessionOptions o;
   o.version = "0.99";
   Session waiting(idle, other.a(), o, otherLog);
-  other.b().Send(Encode(Key{100, 65, 1}));
+  other.b().Send(Encode(Inputs{100, 100, 0, 0, Session::kNoSeen, {}}));
   waiting.Step(0);
   EXPECT_EQ(otherLog.str(), "vorlix: refused memory:b: a message out of turn before the game began\n");
   EXPECT_EQ(waiting.phase(), Session::Phase::Waiting);
-  EXPECT_FALSE(waiting.lockstep());
+  EXPECT_FALSE(waiting.scheduler());
 }
 
 }  // namespace
@@ -296,20 +306,21 @@ TEST_F(Forged, APeerThatOnlyPingsIsLetGoAfterThirtySeconds) {
   EXPECT_EQ(host->phase(), Session::Phase::PeerLeft);
   EXPECT_EQ(log.str(), "vorlix: the other game sent nothing for 30 s; the game goes on here\n");
   for (int64_t t = 31010; t <= 32000; t += 10) host->Step(t);
-  EXPECT_EQ(host->lockstep()->processed(), 32000) << "the game runs on alone";
+  EXPECT_EQ(host->scheduler()->processed(), 32000) << "the game runs on alone";
 }
 
 TEST_F(Forged, ABacklogThisHostLetGrowIsNotBlamedOnThePeer) {
-  // Thirty seconds of an honest peer's messages, a horizon every 10 ms and a ping every second,
+  // Thirty seconds of an honest peer's messages, inputs every 10 ms and a ping every second,
   // reach a host that did not read them while they came.
   for (uint32_t t = 10; t <= 30000; t += 10) {
-    Send(Horizon{t + 100});
+    Send(In(t, t, {}));
     if (t % 1000 == 0) Send(Ping{t});
   }
   host->Step(30000);
   EXPECT_EQ(log.str(), "");
   EXPECT_EQ(host->phase(), Session::Phase::Playing);
-  EXPECT_EQ(host->lockstep()->processed(), 30000);
+  // Up to the clock, less the millisecond in which a key of this machine may still act.
+  EXPECT_EQ(host->scheduler()->processed(), 30000 - 1);
 }
 
 }  // namespace
