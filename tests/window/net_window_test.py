@@ -1,5 +1,6 @@
-"""Network play in two real windows under one Xvfb: a host and a guest on loopback, keys sent to
-each window with xdotool, the two windows identical after a whole WALL game; then the guest's
+"""Network play in two real windows under one Xvfb: a host and a guest on loopback (with --relay,
+through a relay that delays, loses and reorders datagrams), keys sent to each window with xdotool,
+the two windows identical after a whole WALL game; then the guest's
 window is closed and the host's says "peer left" and goes on alone. Each machine records its game:
 vorlix-script on a recording reaches that machine's last picture and state."""
 import os
@@ -45,7 +46,8 @@ def wait_caption(session, window, pattern):
 
 
 def tap(session, window, key, after=0.15):
-    """A short press in one window: it acts once, 100 ms later, on both machines."""
+    """A short press in one window: it acts once, at once there and as soon as it arrives on the
+    other machine, which plays again from that time."""
     session.focus(window)
     session.run('xdotool', 'keydown', key, 'sleep', '0.02', 'keyup', key, 'sleep', str(after))
 
@@ -66,10 +68,32 @@ def settled_alike(session, a, b, work):
             raise Failure(f'the two windows never settled on one picture; captures in {work}')
 
 
+def start_relay(relay, port, work):
+    """The test relay between the guest and the host: 80 ms each way, 20 ms of jitter, 2 % lost.
+    Returns the process and the port the guest calls."""
+    process = subprocess.Popen([relay, str(port), '80', '2', '20', '600'], stdout=subprocess.PIPE,
+                               stderr=open(os.path.join(work, 'relay.err'), 'w'), text=True)
+    line = process.stdout.readline().strip()
+    check(line.isdigit(), f'the relay did not say its port: {line!r}')
+    return process, int(line)
+
+
 def main():
     ap = window_test_arguments()
+    ap.add_argument('--relay', help='the test relay program: the guest joins through it')
     a = parse_window_arguments(ap)
     port = free_udp_port()
+    relay, join = (None, port) if not a.relay else start_relay(a.relay, port, a.work)
+    try:
+        return play(a, port, join)
+    finally:
+        if relay:
+            relay.kill()
+            relay.wait()
+
+
+def play(a, port, join):
+    """The test proper; the guest calls `join`, the host's port or the relay's."""
     with XSession() as session, open(os.path.join(a.work, 'host.err'), 'w+') as herr, \
             open(os.path.join(a.work, 'guest.err'), 'w+') as gerr:
         files = {side: (os.path.join(a.work, side + '.vsc'), os.path.join(a.work, side + '-state.json'))
@@ -79,7 +103,7 @@ def main():
         h = window_of(session, host)
         wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
         print(f'host: waiting on port {port}')
-        guest = session.start([a.vorlix, '--join', f'127.0.0.1:{port}'] + record('guest'), subprocess.DEVNULL, gerr)
+        guest = session.start([a.vorlix, '--join', f'127.0.0.1:{join}'] + record('guest'), subprocess.DEVNULL, gerr)
         g = window_of(session, guest)
         # Side by side, so that neither covers the other in a capture.
         session.run('xdotool', 'windowmove', '--sync', str(h), '0', '0')
@@ -121,7 +145,11 @@ def main():
         herr.seek(0)
         gerr.seek(0)
         complaints = herr.read(), gerr.read()
-        check(complaints == ('vorlix: the other player left; the game goes on here\n', ''),
+        # Through a lossy relay the guest's farewell may be lost on its way; then its silence tells.
+        farewells = ['vorlix: the other player left; the game goes on here\n']
+        if a.relay:
+            farewells.append('vorlix: nothing heard from the other player for 5 s; the game goes on here\n')
+        check(complaints[0] in farewells and complaints[1] == '',
               f'unexpected messages: host {complaints[0]!r}, guest {complaints[1]!r}')
 
 
