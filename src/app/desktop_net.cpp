@@ -13,6 +13,7 @@
 #include <string>
 
 #include "desktop_keys.h"
+#include "desktop_sound.h"
 #include "desktop_window.h"
 #include "enet_transport.h"
 #include "game.h"
@@ -87,7 +88,7 @@ class NetRecording {
 
 }  // namespace
 
-int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPicture& icon, const char* version,
+int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const IndexedPicture& icon, const char* version,
                DesktopSession& files) {
   const bool host = o.mode == NetOptions::Mode::Host;
   std::string error;
@@ -126,9 +127,19 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
   Surface frame;
   bool wroteApart = false;
   NetRecording recording(files.recorder());
+  DesktopSound sound(!mute);
+  SoundNotice notice;
+  Surface noticed;
+  sound.Look(g);
   const auto redraw = [&] {
     g.win.Compose(frame);
-    window.Present(frame);
+    if (notice.shown()) {
+      noticed = frame;
+      notice.Draw(noticed, *g.text);
+      window.Present(noticed);
+    } else {
+      window.Present(frame);
+    }
     g.win.ClearDirty();
   };
   redraw();
@@ -151,6 +162,15 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
           return 0;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+          if (e.key.keysym.sym == SDLK_m && !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
+            // M is this window's sound alone: the other machine never hears of it.
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+              sound.Set(!sound.on(), g);
+              notice.Show(sound.on(), SDL_GetTicks64());
+              redraw();
+            }
+            break;
+          }
           {
             // The default keys by place: network play never reads the settings, so both machines'
             // players have the keys every manual names.
@@ -166,6 +186,10 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
       }
     }
     session.Step(now());
+    // The loop comes round every few ms, within one tick mostly: the cues of what this step played.
+    // A rollback that replays ticks already heard is heard as the change between the two pictures
+    // of the game, not again tick by tick.
+    sound.Heard(g);
     transport->Flush();
     recording.Catch(session, g);
     if (session.phase() == net::Session::Phase::Refused) return 1;
@@ -182,7 +206,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, const IndexedPict
       caption = wanted;
       SDL_SetWindowTitle(sdl, caption.c_str());
     }
-    if (g.win.dirty()) redraw();
+    if (g.win.dirty() || notice.RunOut(SDL_GetTicks64())) redraw();
   }
 }
 

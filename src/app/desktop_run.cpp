@@ -301,7 +301,7 @@ int DesktopMain(const std::vector<std::string>& args, const AssetSource& source)
       std::string error;
       const auto icon = DecodeBmp8(source(Asset::Icon), &error);
       if (!icon) throw std::runtime_error("the picture icon is damaged: " + error);
-      return RunNetGame(o.net, o.zoom, o.fullscreen, *icon, VORLIX_VERSION, files);
+      return RunNetGame(o.net, o.zoom, o.fullscreen, o.mute, *icon, VORLIX_VERSION, files);
     }
     return RunGame(o, source);
   } catch (const std::bad_alloc&) {

@@ -102,12 +102,17 @@ void DesktopSound::AdvanceTo(int64_t t, const input::InputSeam& seam, const Game
   }
   const auto step = [&](int64_t until) {
     advance(until);
-    const cues::Look now = cues::LookAt(g);
-    for (const cues::CueAt& c : cues::Between(look_, now)) Play(c);
-    look_ = now;
+    Heard(g);
   };
   for (int64_t n = seam.NextTime(); n >= 0 && n <= t; n = seam.NextTime()) step(n);
   step(t);
+}
+
+void DesktopSound::Heard(const Game& g) {
+  if (!open_) return;
+  const cues::Look now = cues::LookAt(g);
+  for (const cues::CueAt& c : cues::Between(look_, now)) Play(c);
+  look_ = now;
 }
 
 void DesktopSound::Play(const cues::CueAt& c) {

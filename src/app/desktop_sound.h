@@ -5,6 +5,7 @@
 //   sound.Look(g);                                // after the game starts: the first look, no cues
 //   sound.AdvanceTo(t, seam, g, [&](int64_t n) { seat.AdvanceTo(n); });   // instead of advancing to t
 //   sound.Set(false, g);                          // M: closes the device; Set(true, g) opens it again
+//   sound.Heard(g);                               // or: after each tick a loop of its own runs
 //
 // Rules:
 // - Cues are named one tick or key at a time, from the game's state alone (cues.h), and played the
@@ -52,6 +53,9 @@ class DesktopSound {
   // Advances the game to `t` by `advance`, one tick or queued key at a time while the sound plays,
   // and plays each step's cues; muted, one call of advance(t).
   void AdvanceTo(int64_t t, const input::InputSeam& seam, const Game& g, const std::function<void(int64_t)>& advance);
+  // Plays the cues of the change since the last look (for a loop that runs the ticks itself, as
+  // network play does; two ticks in one change are heard as one change).
+  void Heard(const Game& g);
 
  private:
   bool Open();
