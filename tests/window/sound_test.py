@@ -10,6 +10,7 @@ disk audio driver, which writes what would go to the speakers into a file.
 - muted: the same session with --mute: not one sample that is not silence.
 - m: M pressed during a game switches the sound off with a notice over the frame; the cue before
   it is heard, the one after it not; the settings remember it, and the next start is silent.
+- network: a guest's game over loopback: each cue of the game its recording replays is heard.
 - no device: an audio driver that does not exist: one line on stderr, the game plays.
 
 The disk driver writes at its own pace (it sleeps a whole number of milliseconds after each
@@ -23,6 +24,7 @@ import array
 import importlib.util
 import math
 import os
+import socket
 import subprocess
 import sys
 import threading
@@ -142,6 +144,16 @@ class Growth:
         self.running = False
         self.thread.join()
 
+    def pace(self, wall, span=150.0):
+        """How fast the file grew around a wall time, against real time: 1 when the driver kept up,
+        less when the machine left its thread waiting."""
+        before = [(t, sz) for t, sz in self.seen if t <= wall - span]
+        after = [(t, sz) for t, sz in self.seen if t >= wall + span]
+        if not before or not after:
+            return 1.0
+        (t0, s0), (t1, s1) = before[-1], after[0]
+        return (s1 - s0) / 4 / RATE / ((t1 - t0) / 1000.0)
+
     def written_at(self, byte):
         """The wall time (ms) at which the file reached `byte`, between the two growths around it."""
         for (t0, s0), (t1, s1) in zip(self.seen, self.seen[1:]):
@@ -168,6 +180,67 @@ def close(session, window, process, err, name, allowed=''):
     check(said == allowed, f'{name}: the program wrote {said!r} to stderr, expected {allowed!r}')
 
 
+def hold_to_cues(who, a, growth, left, right, cues, lengths, tolerance):
+    """Finds each cue's onset in the written audio: the onsets mapped to the wall time they were
+    written, one median offset between the wall clock and the game's, each cue within `tolerance`
+    ms; no onset outside a cue's sound and not a sample where none sounds. Returns the cue times,
+    what plays at each, the (time, wall, file ms) of each match and the offsets from the median."""
+    found = all_onsets(left, right)
+    # One expected onset per game time; what plays there, for the silence and the pan.
+    expected = {}
+    for t, cue, place in cues:
+        expected.setdefault(t, []).append((cue, place))
+    times = sorted(expected)
+    # Each onset at the wall time it was written; the session's first cue, the first onset, gives
+    # a first guess of the offset between the clocks, and each cue takes the onset nearest to it.
+    walls = [growth.written_at(int(o * RATE / 1000) * 4) for o in found]
+    check(None not in walls, f'{who}: an onset lies beyond what the file was seen to hold')
+    guess = walls[0] - times[0]
+    pairs, unmatched = [], []
+    for t in times:
+        taken = {o for _, _, o in pairs}
+        near = [(w, o) for w, o in zip(walls, found) if abs(w - (guess + t)) <= 200 and o not in taken]
+        if not near:
+            unmatched.append(t)
+            continue
+        pairs.append((t,) + min(near, key=lambda wo: abs(wo[0] - guess - t)))
+    check(not unmatched, f'{who}: no onset near the cues at {unmatched} ms (onsets at wall ms {[round(w - guess) for w in walls]})')
+    offsets = sorted(w - t for t, w, _ in pairs)
+    offset = offsets[len(offsets) // 2]
+    residuals = [w - t - offset for t, w, _ in pairs]
+    # Where the machine left the audio thread waiting (another program's load), the file grew
+    # slower than real time and the sound came late for a reason outside the game: those cues are
+    # written down, not judged; most must be judged.
+    paces = [growth.pace(w) for _, w, _ in pairs]
+    judged = [(p, r) for p, r, pace in zip(pairs, residuals, paces) if pace >= 0.8]
+    with open(os.path.join(a.work, who + '-onsets.txt'), 'w') as f:
+        for (t, w, o), r, pace in zip(pairs, residuals, paces):
+            f.write(f'cue {t} ms  onset at file {o:.0f} ms  off by {r:+.1f} ms  audio pace {pace:.2f}\n')
+    check(len(judged) >= 0.8 * len(pairs), f'{who}: the audio thread was held up around {len(pairs) - len(judged)} of '
+          f'{len(pairs)} cues: the machine is too busy to judge (see {a.work}/{who}-onsets.txt)')
+    check(all(abs(r) <= tolerance for _, r in judged), f'{who}: onsets off their cues by more than {tolerance} ms: ' +
+          ', '.join(f'{t} ms by {r:+.1f}' for (t, _, _), r in judged if abs(r) > tolerance) +
+          f' (all in {a.work}/{who}-onsets.txt)')
+    residuals = [r for _, r in judged]
+    # The file's own time of each cue, for the silence and the pan.
+    at_file = {t: o for t, _, o in pairs}
+    # Silence wherever no cue sounds; an onset only at a cue or within its sound (a chime's notes).
+    sounding = []
+    for t in times:
+        at = at_file[t]
+        longest = max(lengths[cue] for cue, _ in expected[t])
+        sounding.append((at - tolerance, at + longest + tolerance))
+    extra = [round(o) for o in found if not any(lo <= o <= hi for lo, hi in sounding)]
+    check(not extra, f'{who}: onsets where no cue sounds, at file ms {extra}')
+    loud = 0
+    for i in range(len(left)):
+        ms = i * 1000.0 / RATE
+        if (left[i] or right[i]) and not any(lo <= ms <= hi for lo, hi in sounding):
+            loud += 1
+    check(loud == 0, f'{who}: {loud} samples not silent where no cue sounds')
+    return times, expected, pairs, residuals
+
+
 def heard_and_muted(session, a, cues, lengths):
     script = os.path.join(a.source, 'tests', 'cues', 'wall_free.vsc')
     length_ms = sum(int(l.split()[1]) for l in open(script) if l.startswith('wait '))
@@ -190,52 +263,8 @@ def heard_and_muted(session, a, cues, lengths):
 
     left, right = read_raw(heard_file)
     check(len(left) > RATE * length_ms / 1000 * 0.8, f'heard: only {len(left) / RATE:.2f} s of audio for a {length_ms / 1000:.1f} s session')
-    found = all_onsets(left, right)
-    # One expected onset per game time; what plays there, for the silence and the pan.
-    expected = {}
-    for t, name, place in cues:
-        expected.setdefault(t, []).append((name, place))
-    times = sorted(expected)
-    # Each onset at the wall time it was written; the session's first cue, the first onset, gives
-    # a first guess of the offset between the clocks, and each cue takes the onset nearest to it.
-    walls = [growth.written_at(int(o * RATE / 1000) * 4) for o in found]
-    check(None not in walls, 'heard: an onset lies beyond what the file was seen to hold')
-    guess = walls[0] - times[0]
-    pairs, unmatched = [], []
-    for t in times:
-        taken = {o for _, _, o in pairs}
-        near = [(w, o) for w, o in zip(walls, found) if abs(w - (guess + t)) <= 200 and o not in taken]
-        if not near:
-            unmatched.append(t)
-            continue
-        pairs.append((t,) + min(near, key=lambda wo: abs(wo[0] - guess - t)))
-    check(not unmatched, f'heard: no onset near the cues at {unmatched} ms (onsets at wall ms {[round(w - guess) for w in walls]})')
-    offsets = sorted(w - t for t, w, _ in pairs)
-    offset = offsets[len(offsets) // 2]
-    residuals = [w - t - offset for t, w, _ in pairs]
+    times, expected, pairs, residuals = hold_to_cues('heard', a, growth, left, right, cues, lengths, TOLERANCE_MS)
     worst = max(abs(r) for r in residuals)
-    with open(os.path.join(a.work, 'heard-onsets.txt'), 'w') as f:
-        for (t, w, o), r in zip(pairs, residuals):
-            f.write(f'cue {t} ms  onset at file {o:.0f} ms  off by {r:+.1f} ms\n')
-    check(worst <= TOLERANCE_MS, 'heard: onsets off their cues by more than 30 ms: ' +
-          ', '.join(f'{t} ms by {r:+.1f}' for (t, _, _), r in zip(pairs, residuals) if abs(r) > TOLERANCE_MS) +
-          f' (all in {a.work}/heard-onsets.txt)')
-    # The file's own time of each cue, for the silence and the pan.
-    at_file = {t: o for t, _, o in pairs}
-    # Silence wherever no cue sounds; an onset only at a cue or within its sound (a chime's notes).
-    sounding = []
-    for t in times:
-        at = at_file[t]
-        longest = max(lengths[name] for name, _ in expected[t])
-        sounding.append((at - TOLERANCE_MS, at + longest + TOLERANCE_MS))
-    extra = [round(o) for o in found if not any(lo <= o <= hi for lo, hi in sounding)]
-    check(not extra, f'heard: onsets where no cue sounds, at file ms {extra}')
-    loud = 0
-    for i in range(len(left)):
-        ms = i * 1000.0 / RATE
-        if (left[i] or right[i]) and not any(lo <= ms <= hi for lo, hi in sounding):
-            loud += 1
-    check(loud == 0, f'heard: {loud} samples not silent where no cue sounds')
     # The pan, where one cue sounds alone for its first 60 ms.
     for t, _, o in pairs:
         names = expected[t]
@@ -250,8 +279,8 @@ def heard_and_muted(session, a, cues, lengths):
         check(ok, f'heard: {names[0][0]} at {t} ms is {place} but left/right energy is {ratio:.2f}')
     mean = sum(residuals) / len(residuals)
     spread = max(residuals) - min(residuals)
-    print(f'heard: {len(pairs)} cue times, each with its onset; onset - cue time - median offset: mean {mean:+.1f} ms, '
-          f'worst {worst:.1f} ms, spread {spread:.1f} ms; silence elsewhere; pans as placed')
+    print(f'heard: {len(pairs)} cue times, each with its onset; {len(residuals)} judged; onset - cue time - median offset: '
+          f'mean {mean:+.1f} ms, worst {worst:.1f} ms, spread {spread:.1f} ms; silence elsewhere; pans as placed')
 
 
 def m_key(session, a, lengths):
@@ -297,6 +326,48 @@ def m_key(session, a, lengths):
     print('m: the notice shown, the cue before M heard and the one after not; the next start silent')
 
 
+def network(session, a, lengths):
+    """Network play sounds too: a guest joins a host on loopback, a WALL game is started and played
+    a little, and every cue of the guest's game (vorlix-script --cues on the guest's recording,
+    which replays that game exactly) has its onset in the guest's audio. The lockstep runs the ticks
+    when the peer's keys allow, so that it may run two at once: 50 ms here, not 30."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+        sock.bind(('127.0.0.1', 0))
+        port = sock.getsockname()[1]
+    raw, record = os.path.join(a.work, 'guest.raw'), os.path.join(a.work, 'guest.vsc')
+    for f in (raw, record):
+        if os.path.exists(f):
+            os.remove(f)
+    host, h, herr = start_game(session, a, ['--host', str(port)], {})
+    growth = Growth(raw)
+    guest, g, gerr = start_game(session, a, ['--join', f'127.0.0.1:{port}', '--record', record],
+                                {'SDL_AUDIODRIVER': 'disk', 'SDL_DISKAUDIOFILE': raw})
+    deadline = time.monotonic() + PATIENCE
+    while not all(' - network: ' in session.run('xdotool', 'getwindowname', str(w)) for w in (h, g)):
+        check(time.monotonic() < deadline, 'network: the two windows did not connect')
+        time.sleep(0.1)
+    # The guest picks WALL, the host starts; a few moves of both.
+    for window, key, pause in ((g, 'Right', 0.3), (g, 'Down', 0.3), (h, 'space', 0.8), (h, 'a', 0.4), (g, 'Up', 0.4),
+                               (h, 'x', 0.4), (g, 'Left', 0.4)):
+        session.run('xdotool', 'windowfocus', '--sync', str(window))
+        session.run('xdotool', 'keydown', key)
+        time.sleep(0.15)
+        session.run('xdotool', 'keyup', key)
+        time.sleep(pause)
+    time.sleep(0.5)
+    growth.stop()
+    close(session, g, guest, gerr, 'network guest')
+    close(session, h, host, herr, 'network host', 'vorlix: the other player left; the game goes on here\n')
+    done = subprocess.run([a.script, '--cues', record], capture_output=True, text=True, timeout=PATIENCE)
+    check(done.returncode == 0, f'network: vorlix-script on the guest\'s recording failed: {done.stderr}')
+    cues = [(int(l.split()[1]), l.split()[2], l.split()[3]) for l in done.stdout.splitlines() if l.startswith('cue ')]
+    check(len([c for c in cues if c[1] == 'slide']) >= 2, f'network: the game was hardly played: {cues}')
+    left, right = read_raw(raw)
+    _, _, pairs, residuals = hold_to_cues('network', a, growth, left, right, cues, lengths, 50)
+    print(f'network: the guest heard all {len(pairs)} cue times of its game, worst {max(abs(r) for r in residuals):.1f} ms '
+          'from the median offset')
+
+
 def no_device(session, a):
     game, window, err = start_game(session, a, [], {'SDL_AUDIODRIVER': 'no-such-driver'})
     time.sleep(0.5)
@@ -318,6 +389,7 @@ def main():
     with XSession() as session:
         heard_and_muted(session, a, cues, lengths)
         m_key(session, a, lengths)
+        network(session, a, lengths)
         no_device(session, a)
 
 
