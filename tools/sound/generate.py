@@ -33,7 +33,7 @@ GLASS = ([1.0, 2.76, 5.40], [1.0, 0.35, 0.12])
 MARIMBA = ([1.0, 3.93, 9.7], [1.0, 0.25, 0.06])
 
 
-def note(f, ms, tau, kind=MARIMBA, attack_ms=2.0):
+def note(f, ms, tau, kind=MARIMBA, attack_ms=4.0):
     ratios, gains = kind
     taus = [tau / (1 + 0.8 * i) for i in range(len(ratios))]
     return modal(ms, f, ratios, taus, gains, attack_ms)
