@@ -35,7 +35,7 @@ const char* Keep(WebPage* page, std::string text) {
 
 extern "C" {
 
-// A session from its start: the demo of `demo` (when nonzero), else `replay` (when not empty), else
+// A session from its start: the demo of `demo` (when nonzero), else `replay` (when not null), else
 // the keyboard's game with the computer's choice. Null, with one sentence in `problem`, when the demo
 // or replay cannot be played.
 EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* replay, int computer, int level,
@@ -52,7 +52,7 @@ EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* 
     }
     start.replay = std::move(r);
     start.demo = true;
-  } else if (replay != nullptr && replay[0] != '\0') {
+  } else if (replay != nullptr) {
     vorlix::input::Replay r;
     if (!vorlix::input::ReadPlayersReplay(replay, r, reason)) {
       Tell(problem, problemSize, reason);

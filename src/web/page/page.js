@@ -48,6 +48,9 @@
     const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / W, stage.clientHeight * ratio / H)));
     canvas.style.width = (W * scale / ratio) + 'px';
     canvas.style.height = (H * scale / ratio) + 'px';
+    // Centred on whole device pixels: a half-pixel offset would blur every edge.
+    canvas.style.left = Math.floor((stage.clientWidth * ratio - W * scale) / 2) / ratio + 'px';
+    canvas.style.top = Math.floor((stage.clientHeight * ratio - H * scale) / 2) / ratio + 'px';
     canvas.dataset.scale = String(scale);
   }
 
@@ -72,7 +75,7 @@
   function open(options) {
     const problemSize = 512;
     const problem = _malloc(problemSize);
-    const replay = options.replay || '';
+    const replay = options.replay === undefined ? null : options.replay;
     const handle = ccall('vorlix_open', 'number', ['number', 'number', 'string', 'number', 'number', 'number', 'number'],
       [Date.now(), options.demo || 0, replay, options.computer || 0, options.level || 3, problem, problemSize]);
     const why = UTF8ToString(problem);
