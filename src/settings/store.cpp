@@ -64,11 +64,7 @@ bool ReadWhole(const std::string& path, std::string& text, bool& absent, std::st
     problem = "is not a plain file";
     return false;
   }
-  // The game never writes an empty file: one is what a crash leaves on a disk that lost the writing.
-  if (st.st_size == 0) {
-    problem = "is empty";
-    return false;
-  }
+  // Not read at all when it is far too large; the store checks the size of what was read as well.
   if (static_cast<size_t>(st.st_size) > kMaxFile) {
     problem = "is larger than " + std::to_string(kMaxFile) + " bytes";
     return false;
@@ -97,6 +93,20 @@ bool ReadWhole(const std::string& path, std::string& text, bool& absent, std::st
     }
   }
   close(fd);
+  return true;
+}
+
+// What any shelf's text must be before it is parsed: false with the problem.
+bool Sound(const std::string& text, std::string& problem) {
+  // The game never writes an empty text: one is what a crash leaves on a disk that lost the writing.
+  if (text.empty()) {
+    problem = "is empty";
+    return false;
+  }
+  if (text.size() > kMaxFile) {
+    problem = "is larger than " + std::to_string(kMaxFile) + " bytes";
+    return false;
+  }
   for (const unsigned char c : text)
     if ((c < 0x20 && c != '\n' && c != '\t' && c != '\r') || c == 0x7f) {
       problem = "holds binary data";
@@ -126,6 +136,20 @@ void RemoveLeftovers(const std::string& path) {
   }
   closedir(d);
 }
+
+class DiskShelf final : public Shelf {
+ public:
+  bool Read(const std::string& name, std::string& text, bool& absent, std::string& problem) override {
+    return ReadWhole(name, text, absent, problem);
+  }
+  bool SetAside(const std::string& name, const std::string& aside, std::string& why) override {
+    if (rename(name.c_str(), aside.c_str()) == 0) return true;
+    why = Reason();
+    return false;
+  }
+  bool Write(const std::string& name, const std::string& text, std::string& why) override { return WriteWhole(name, text, why); }
+  void Tidy(const std::string& name) override { RemoveLeftovers(name); }
+};
 
 }  // namespace
 
@@ -186,7 +210,12 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
   return true;
 }
 
-Store::Store(Files files, Warn warn) : open_(true), files_(std::move(files)), warn_(std::move(warn)) {
+std::unique_ptr<Shelf> FileShelf() { return std::make_unique<DiskShelf>(); }
+
+Store::Store(Files files, Warn warn) : Store(FileShelf(), std::move(files), std::move(warn)) {}
+
+Store::Store(std::unique_ptr<Shelf> shelf, Files names, Warn warn)
+    : shelf_(std::move(shelf)), open_(true), files_(std::move(names)), warn_(std::move(warn)) {
   Load(files_.settings, settings_, firstRun_, holdSettings_);
   bool noProgress = false;
   Load(files_.progress, progress_, noProgress, holdProgress_);
@@ -194,18 +223,18 @@ Store::Store(Files files, Warn warn) : open_(true), files_(std::move(files)), wa
 
 template <typename Value>
 void Store::Load(const std::string& path, Value& value, bool& absent, bool& hold) {
-  RemoveLeftovers(path);
+  shelf_->Tidy(path);
   std::string text, problem;
   std::vector<std::string> problems;
-  if (ReadWhole(path, text, absent, problem)) Parse(text, value, problems);
+  if (shelf_->Read(path, text, absent, problem) && Sound(text, problem)) Parse(text, value, problems);
   else if (!absent) problems.push_back(problem);
   if (problems.empty()) return;
   std::string line = path + ": " + problems.front();
   if (problems.size() > 1) line += " (and " + std::to_string(problems.size() - 1) + " more)";
   const std::string aside = path + ".damaged";
-  if (rename(path.c_str(), aside.c_str()) != 0) {
+  if (std::string why; !shelf_->SetAside(path, aside, why)) {
     // Kept where it is, then, and not written over: the player may still want it.
-    warn_(line + "; using the defaults for what could not be read (cannot move it to " + aside + ": " + Reason() + ")");
+    warn_(line + "; using the defaults for what could not be read (cannot move it to " + aside + ": " + why + ")");
     hold = true;
     return;
   }
@@ -215,7 +244,7 @@ void Store::Load(const std::string& path, Value& value, bool& absent, bool& hold
 
 void Store::Write(const std::string& path, const std::string& text) {
   std::string why;
-  if (WriteWhole(path, text, why) || warnedWrite_) return;
+  if (shelf_->Write(path, text, why) || warnedWrite_) return;
   warnedWrite_ = true;
   warn_("cannot save " + path + ": " + why + "; the game goes on without saving");
 }

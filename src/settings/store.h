@@ -8,6 +8,7 @@
 //   s.fullscreen = true;
 //   store.Save(s);                                  // temporary file, fsync, rename
 //   Store closed;                                   // --fresh, replays, demos, network play
+//   Store page(std::move(shelf), {"vorlix.settings", "vorlix.progress"}, warn);   // another Shelf
 //
 // Rules:
 // - Reading: a missing file is the defaults, silently. A file that cannot be read whole (a directory
@@ -20,8 +21,11 @@
 //   never a part. Two windows each write their whole file; the last one wins. Folders are made as
 //   needed. A write that fails gives one warning for the whole run, and the game plays on.
 // - A closed store reads nothing, writes nothing and says nothing.
+// - The rules are the store's; a Shelf only keeps texts by name (files here, the web page's
+//   localStorage there), so every front end sets aside and warns alike.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,10 +51,28 @@ void PrintWarning(const std::string& line);
 // Writes `text` to `path` whole or not at all (see the rules above); false with the system's reason.
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why);
 
+// Where the texts are kept, by name. Each call does all or nothing.
+class Shelf {
+ public:
+  virtual ~Shelf() = default;
+  // True with the whole text; false with `absent` when nothing is kept under the name, else with
+  // the problem that stops it being read ("is a folder, not a file", "cannot be read: ...").
+  virtual bool Read(const std::string& name, std::string& text, bool& absent, std::string& problem) = 0;
+  // Moves what is kept under `name` to `aside`; false with the reason.
+  virtual bool SetAside(const std::string& name, const std::string& aside, std::string& why) = 0;
+  virtual bool Write(const std::string& name, const std::string& text, std::string& why) = 0;
+  // Before reading: clears what a writer stopped half-way left beside `name`.
+  virtual void Tidy(const std::string& /*name*/) {}
+};
+
+// The files at the paths that name them, written through WriteWhole.
+std::unique_ptr<Shelf> FileShelf();
+
 class Store {
  public:
   Store() = default;  // closed
-  Store(Files files, Warn warn);
+  Store(Files files, Warn warn);  // on the disk
+  Store(std::unique_ptr<Shelf> shelf, Files names, Warn warn);
 
   bool open() const { return open_; }
   // No settings file was there at start: the game has never been played here (or was reset).
@@ -67,6 +89,7 @@ class Store {
   void Load(const std::string& path, Value& value, bool& absent, bool& hold);
   void Write(const std::string& path, const std::string& text);
 
+  std::unique_ptr<Shelf> shelf_;
   bool open_ = false, firstRun_ = false, warnedWrite_ = false;
   // A damaged file that could not be set aside is left alone for the whole run.
   bool holdSettings_ = false, holdProgress_ = false;

@@ -11,9 +11,11 @@
 #include "state_json.h"
 #include "web_keys.h"
 #include "web_page.h"
+#include "web_shelf.h"
 
 namespace {
 
+using vorlix::web::WebMemory;
 using vorlix::web::WebPage;
 
 int64_t Ms(double t) { return static_cast<int64_t>(std::floor(t)); }
@@ -35,10 +37,15 @@ const char* Keep(WebPage* page, std::string text) {
 
 extern "C" {
 
+// What is saved in the browser, read once for all the page's sessions.
+EMSCRIPTEN_KEEPALIVE WebMemory* vorlix_memory_open() { return new WebMemory(); }
+// What reading or writing it told, one a line.
+EMSCRIPTEN_KEEPALIVE const char* vorlix_memory_warnings(WebMemory* kept) { return kept->warnings().c_str(); }
+
 // A session from its start: the demo of `demo` (when nonzero), else `replay` (when not null), else
-// the keyboard's game with the computer's choice. Null, with one sentence in `problem`, when the demo
-// or replay cannot be played.
-EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* replay, int computer, int level,
+// the keyboard's game with what `kept` saved (null: a fresh start). Null, with one sentence in
+// `problem`, when the demo or replay cannot be played.
+EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* replay, WebMemory* kept,
                                           char* problem, int problemSize) {
   vorlix::web::WebStart start;
   start.epochMs = Ms(epochMs);
@@ -59,9 +66,8 @@ EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* 
       return nullptr;
     }
     start.replay = std::move(r);
-  } else {
-    start.computer = computer;
-    start.level = level;
+  } else if (kept != nullptr) {
+    start.memory = &kept->memory();
   }
   return new WebPage(std::move(start));
 }
@@ -93,10 +99,7 @@ EMSCRIPTEN_KEEPALIVE const char* vorlix_recording(WebPage* page) { return page->
 EMSCRIPTEN_KEEPALIVE const char* vorlix_caption(WebPage* page) { return Keep(page, page->Caption()); }
 EMSCRIPTEN_KEEPALIVE const char* vorlix_state(WebPage* page) { return Keep(page, vorlix::StateJson(page->game())); }
 EMSCRIPTEN_KEEPALIVE int vorlix_replaying(WebPage* page) { return page->Replaying() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int vorlix_restored(WebPage* page) { return page->restored() ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE double vorlix_time(WebPage* page) { return static_cast<double>(page->game().win.now()); }
-// The computer's choice, to be kept: wells * 8 + level.
-EMSCRIPTEN_KEEPALIVE int vorlix_computer(WebPage* page) {
-  return static_cast<int>(page->seat().side()) * 8 + page->seat().level();
-}
 
 }  // extern "C"

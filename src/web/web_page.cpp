@@ -18,7 +18,8 @@ std::string RecordingHeader(int64_t epochMs) {
 
 WebPage::WebPage(WebStart start)
     : recorder_(RecordingHeader(start.epochMs), [this](const std::string& line) { recording_ += line + '\n'; }),
-      keys_(start.keys) {
+      memory_(start.replay ? nullptr : start.memory),
+      keys_(memory_ ? memory_->settings().keys : settings::DefaultBindings()) {
   seam_.AddObserver(&recorder_);
   if (start.replay) {
     const input::Replay& r = *start.replay;
@@ -31,12 +32,22 @@ WebPage::WebPage(WebStart start)
   } else {
     seam_.Start(start.epochMs);
   }
+  if (memory_) {
+    const auto cleared = g_.s.stageClear;
+    const auto values = g_.s.optValue;
+    memory_->Restore(g_);
+    restored_ = cleared != g_.s.stageClear || values != g_.s.optValue;
+    start.computer = memory_->settings().computer;
+    start.level = memory_->settings().level;
+  }
   // The computers' generators read the same clock as the game's seeding, as on the desktop.
   seat_.emplace(seam_, g_, static_cast<computer::Side>(start.computer), start.level, static_cast<uint64_t>(g_.clockBase));
 }
 
+// What the page does between advances: a demo's hand-over, and keeping what is saved.
 void WebPage::Settle() {
   if (handOver_) handedOver_ = handOver_->Check(seam_, g_);
+  if (memory_) memory_->Watch(g_, static_cast<int>(seat_->side()), seat_->level());
 }
 
 void WebPage::Advance(int64_t now) {

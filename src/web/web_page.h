@@ -14,6 +14,9 @@
 //   not later than `now`), then is applied at the game's time.
 // - A replay or demo owns every key until it is done; C and L choose the computer on the menu and
 //   never reach the game; the players' keys are read by place (settings::GameKeysAt).
+// - What was saved enters a keyboard's game once, right after Form_Load, as on the desktop. The page
+//   records every session, and a replay cannot hold what was restored: restored() says when a saved
+//   session will replay from a fresh start instead.
 // - A pad is one more source of keys through pads::PadSlots, sharing the keys the keyboard may play,
 //   as the desktop's pads do.
 #pragma once
@@ -26,6 +29,7 @@
 #include "game.h"
 #include "input_seam.h"
 #include "key_places.h"
+#include "memory.h"
 #include "pad_slots.h"
 #include "recorder.h"
 #include "replay.h"
@@ -38,7 +42,9 @@ struct WebStart {
   std::optional<input::Replay> replay;  // played first, then handed over to the keyboard
   bool demo = false;                   // the replay is a demo: it hands over on the result screen
   int computer = 0, level = 3;         // the computer's wells and level, as the menu's C and L set them
-  settings::Bindings keys = settings::DefaultBindings();
+  // What was saved: restored into a keyboard's game right after Form_Load, and kept up to date (its
+  // keys and computer choice then replace the two fields above). Null for replays, demos, a fresh start.
+  settings::Memory* memory = nullptr;
 };
 
 class WebPage {
@@ -69,6 +75,8 @@ class WebPage {
   std::string Caption() const;
   // Whether a replay or demo still plays (the keyboard is ignored until it is done).
   bool Replaying() const;
+  // Whether what was saved changed the game at its start (cleared stages, the menu's values).
+  bool restored() const { return restored_; }
   Game& game() { return g_; }
   // Where the exports keep a text they hand out, until the next one.
   std::string& scratch() { return scratch_; }
@@ -84,10 +92,11 @@ class WebPage {
   input::InputSeam seam_{g_};
   std::string recording_;
   input::ScriptRecorder recorder_;
+  settings::Memory* memory_;
   std::optional<computer::Seat> seat_;
   std::optional<input::SourceId> replaySource_;
   std::optional<demos::HandOver> handOver_;
-  bool handedOver_ = false;
+  bool handedOver_ = false, restored_ = false;
   int64_t replayEnd_ = 0;
   settings::Bindings keys_;
   pads::PadSlots slots_;

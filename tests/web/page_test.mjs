@@ -1,6 +1,6 @@
 // The web page in headless Chromium, keys through the browser's own input, against vorlix-script:
 //   node page_test.mjs CASE --page FOLDER --serve serve.mjs --script vorlix-script --work FOLDER
-// CASE: first-frame, scale, session, demo, replay-files, focus.
+// CASE: first-frame, scale, session, demo, replay-files, focus, saved, gamepads.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -43,6 +43,26 @@ function sameFrame(expected, shown, what) {
   assert.equal(difference, null, `${what} differs from the runner's frame ${difference}`);
 }
 
+// Two standard gamepads behind the Gamepad API, as a browser reports plugged-in pads (headless
+// Chromium has none): the test presses their buttons and moves their sticks through window.testPads.
+function virtualPads() {
+  const pad = (index) => ({ index, id: `virtual pad ${index}`, connected: false, mapping: 'standard', timestamp: 0,
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })), axes: [0, 0, 0, 0] });
+  window.testPads = [pad(0), pad(1)];
+  navigator.getGamepads = () => window.testPads.map((p) => (p.connected ? p : null));
+}
+
+// Sets a virtual pad's button (standard numbering) or axis, and waits a little of the game's time.
+async function padInput(page, index, what, value) {
+  await page.evaluate((i, w, v) => {
+    const p = window.testPads[i];
+    if (w === 'connected') p.connected = v;
+    else if (String(w).startsWith('axis')) p.axes[Number(String(w).slice(4))] = v;
+    else p.buttons[w].pressed = v;
+  }, index, what, value);
+  await waitGame(page, 80);
+}
+
 const cases = {
   // The page's first canvas is the runner's first frame: the menu before its first tick.
   async 'first-frame'() {
@@ -58,7 +78,7 @@ const cases = {
   },
 
   // The menu on the screen at the largest whole scale that fits beside the page's bar, centred, every
-  // pixel a square of screen pixels, for windows of three sizes.
+  // pixel a square of screen pixels, for windows of three sizes, and in fullscreen.
   async scale() {
     runScript(o, 'wait 500\nframe menu.bmp\n', 'menu.vsc');
     const menu = readBmp(join(o.work, 'menu.bmp'));
@@ -74,6 +94,22 @@ const cases = {
         sameFrame(menu, { screen, x0: box.x, y0: box.y, scale }, `the screen at ${width} x ${height}`);
       }, width, height);
     }
+    // F11: the game alone on the screen, at the scale the whole window allows (740 / 359 gives 2,
+    // where beside the bar it was 1), and back.
+    await withBrowser(o, async (session) => {
+      const page = await openPage(session);
+      await waitGame(page, 500);
+      const scaleNow = () => page.$eval('#screen', (c) => Number(c.dataset.scale));
+      assert.equal(await scaleNow(), 1, 'beside the bar');
+      for (const [fullscreen, scale] of [[true, 2], [false, 1]]) {
+        await keyEvent(page, 'keyDown', 'F11');
+        await keyEvent(page, 'keyUp', 'F11');
+        await page.waitForFunction((f) => (document.fullscreenElement !== null) === f, {}, fullscreen);
+        await page.waitForFunction((n) => Number(document.getElementById('screen').dataset.scale) === n, {}, scale);
+        const { box, screen } = await shownCanvas(page);
+        sameFrame(menu, { screen, x0: box.x, y0: box.y, scale }, `the screen ${fullscreen ? 'in' : 'after'} fullscreen`);
+      }
+    }, 1280, 740);
   },
 
   // A session played by keys, saved from the page, and replayed by the runner to the same state and frame.
@@ -204,6 +240,86 @@ const cases = {
       }
       const out = await page.evaluate(() => window.vorlixPage.state());
       assert.ok(playing(out), 'the stage plays on');
+    });
+  },
+  // Settings and progress in localStorage, under the desktop's rules: a damaged text set aside and
+  // told, sound ones restored, the computer's choice kept for the next visit; ?fresh leaves them out.
+  async saved() {
+    await withBrowser(o, async (session) => {
+      const page = await openPage(session);
+      const kept = () => page.evaluate(() => Object.fromEntries(Object.entries(localStorage)));
+      await page.evaluate(() => {
+        localStorage.clear();
+        localStorage.setItem('vorlix.settings', 'zoom = fit\nlevel = \u0001\n');
+        localStorage.setItem('vorlix.progress', 'cleared = 3 7\n');
+      });
+      await page.reload();
+      await page.waitForFunction(() => window.vorlixPage && window.vorlixPage.firstFrameAt() !== null);
+      assert.match(await page.$eval('#status', (e) => e.textContent),
+        /Saved settings: vorlix\.settings: holds binary data; kept as vorlix\.settings\.damaged, using the defaults/);
+      let stored = await kept();
+      assert.equal(stored['vorlix.settings.damaged'], 'zoom = fit\nlevel = \u0001\n');
+      assert.match(stored['vorlix.settings'], /^computer = none$/m, 'a sound text with the defaults in its place');
+      const restored = await state(page);
+      assert.deepEqual([restored.stageClear[3], restored.stageClear[7], restored.stageClear[4]], [9, 9, 0], 'stages 3 and 7 cleared');
+
+      await waitGame(page, 200);
+      await tap(page, 'KeyC');  // the computer plays the left well
+      assert.equal(await page.title(), 'vorlix Ver.0.99 - computer: left, level 3');
+      await tap(page, 'ArrowRight');  // WALL, against the computer
+      await tap(page, 'Space');
+      await waitState(page, playing, 'the WALL game');
+      stored = await kept();
+      assert.match(stored['vorlix.settings'], /^computer = left$/m, 'the choice is saved when the game starts');
+      await page.click('#save');
+      assert.match(await page.$eval('#status', (e) => e.textContent), /replays from a fresh start/);
+
+      await page.reload();
+      await page.waitForFunction(() => window.vorlixPage && window.vorlixPage.firstFrameAt() !== null);
+      assert.equal(await page.title(), 'vorlix Ver.0.99 - computer: left, level 3', 'the choice is back on the next visit');
+      assert.equal((await state(page)).optValue[1], 1, 'and so is the menu\'s WALL');
+
+      await page.goto(session.url + '?fresh');
+      await page.waitForFunction(() => window.vorlixPage && window.vorlixPage.firstFrameAt() !== null);
+      assert.equal(await page.title(), 'vorlix Ver.0.99');
+      assert.equal((await state(page)).stageClear[3], 0, 'nothing saved enters a fresh start');
+      assert.deepEqual(page.problems, []);
+    });
+  },
+  // Pads through the Gamepad API into the desktop's slots: the first plays the right well, the second
+  // the left; the session they played replays in the runner to the same state.
+  async gamepads() {
+    const downloads = join(o.work, 'downloads');
+    mkdirSync(downloads);
+    await withBrowser(o, async (session) => {
+      const page = await openPage(session, '', { downloads, beforeLoad: virtualPads });
+      await padInput(page, 0, 'connected', true);
+      for (const [pad, what, down, up] of [
+        [0, 15, true, false],        // d-pad right: WALL on the menu
+        [0, 0, true, false],         // A: Space, the game starts
+      ]) {
+        await padInput(page, pad, what, down);
+        await padInput(page, pad, what, up);
+      }
+      await waitState(page, playing, 'the WALL game');
+      await padInput(page, 1, 'connected', true);
+      await padInput(page, 1, 12, true);   // the second pad's d-pad up: the left player's W
+      await padInput(page, 1, 12, false);
+      await padInput(page, 0, 'axis1', -1);  // the first pad's stick up: the right player's Up
+      await padInput(page, 0, 'axis1', 0);
+      await padInput(page, 0, 3, true);    // Y: the right player gives up
+      await padInput(page, 0, 3, false);
+      await waitState(page, resultShown, 'the result screen');
+      await keyEvent(page, 'keyDown', 'Pause');
+      await keyEvent(page, 'keyUp', 'Pause');
+      const shown = await state(page);
+      await page.click('#save');
+      const script = readFileSync(await downloaded(downloads), 'utf8');
+      assert.deepEqual(keyLines(script), ['down Right', 'up Right', 'down Space', 'up Space', 'down W', 'up W', 'down Up', 'up Up',
+        'down P', 'up P']);
+      const out = runScript(o, script + 'state\n', 'pads.vsc');
+      assert.deepEqual(JSON.parse(out.trim().split('\n').pop()), shown, 'the runner ends in the page\'s state');
+      assert.deepEqual(page.problems, []);
     });
   },
 };

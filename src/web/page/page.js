@@ -18,6 +18,7 @@
   const image = context.createImageData(W, H);
 
   let page = 0;          // the session's handle
+  let kept = 0;          // what is saved in the browser, for every session; 0 with ?fresh
   let origin = 0;        // performance.now() when the session started
   let pausedFor = 0;     // ms the clock has stood still
   let pausedAt = null;   // performance.now() when the current pause began
@@ -76,8 +77,8 @@
     const problemSize = 512;
     const problem = _malloc(problemSize);
     const replay = options.replay === undefined ? null : options.replay;
-    const handle = ccall('vorlix_open', 'number', ['number', 'number', 'string', 'number', 'number', 'number', 'number'],
-      [Date.now(), options.demo || 0, replay, options.computer || 0, options.level || 3, problem, problemSize]);
+    const handle = ccall('vorlix_open', 'number', ['number', 'number', 'string', 'number', 'number', 'number'],
+      [Date.now(), options.demo || 0, replay, kept, problem, problemSize]);
     const why = UTF8ToString(problem);
     _free(problem);
     if (!handle) {
@@ -198,7 +199,9 @@
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    tell('The session is saved as ' + link.download + '; vorlix --replay or vorlix-script plays it.');
+    tell('The session is saved as ' + link.download + '; vorlix --replay or vorlix-script plays it.' +
+      (_vorlix_restored(page) ? ' This game began from your saved progress, which a replay does not hold, so it' +
+        ' replays from a fresh start; add ?fresh to the address to play games that replay exactly.' : ''));
   }
 
   async function loadReplay(file) {
@@ -210,12 +213,17 @@
   }
 
   function start() {
-    const demo = parseInt(new URLSearchParams(location.search).get('demo') || '0', 10);
+    const query = new URLSearchParams(location.search);
+    const demo = parseInt(query.get('demo') || '0', 10);
+    // ?fresh: nothing saved enters the game and nothing is saved, as the desktop's --fresh.
+    if (!query.has('fresh')) kept = _vorlix_memory_open();
+    const warnings = kept ? UTF8ToString(_vorlix_memory_warnings(kept)).trim() : '';
     if (!(demo && open({ demo: demo }))) {
       const why = message;
       open({});
       if (demo) tell(why);
     }
+    if (warnings) tell('Saved settings: ' + warnings.split('\n').join(' ') + '.');
     fit();
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', fit);
