@@ -82,13 +82,13 @@ export async function waitGame(page, ms) {
   await page.waitForFunction((t) => window.vorlixPage.time() >= t, { timeout: 30000, polling: 20 }, until);
 }
 
-// A key pressed and let go through Input.dispatchKeyEvent, `code` its place and `key` what it types
-// (the US layout's by default), held `holdMs` of the game's time.
-export async function tap(page, code, key, holdMs = 60) {
-  await keyEvent(page, 'keyDown', code, key);
-  await waitGame(page, holdMs);
-  await keyEvent(page, 'keyUp', code, key);
-  await waitGame(page, 60);
+// A key tapped through Input.dispatchKeyEvent, `code` its place and `key` what it types (the US
+// layout's by default): pressed and let go at once, both sent together so that a busy machine does
+// not stretch the press over a second tick (a held key repeats on the menu), then 120 ms of the
+// game's time, in which a tick sees the tap once (a tapped key is held until a tick has seen it).
+export async function tap(page, code, key) {
+  await Promise.all([keyEvent(page, 'keyDown', code, key), keyEvent(page, 'keyUp', code, key)]);
+  await waitGame(page, 120);
 }
 
 const US_KEYS = { Space: ' ', Escape: 'Escape', ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown', ArrowLeft: 'ArrowLeft',
@@ -98,7 +98,8 @@ const KEY_CODES = { Space: 32, Escape: 27, ArrowLeft: 37, ArrowUp: 38, ArrowRigh
 export async function keyEvent(page, type, code, key) {
   key = key ?? US_KEYS[code] ?? code.replace(/^Key/, '').toLowerCase();
   const keyCode = KEY_CODES[code] ?? key.toUpperCase().charCodeAt(0);
-  const cdp = page.cdp || (page.cdp = await page.createCDPSession());
+  if (!page.cdp) page.cdp = page.createCDPSession();
+  const cdp = await page.cdp;
   await cdp.send('Input.dispatchKeyEvent', {
     type: type === 'keyDown' && key.length === 1 ? 'keyDown' : type === 'keyDown' ? 'rawKeyDown' : 'keyUp',
     code, key, text: type === 'keyDown' && key.length === 1 ? key : undefined,
