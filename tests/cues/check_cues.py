@@ -12,6 +12,7 @@ warning on the turn that leaves an idle hole in window row 7, the end of a game 
 tick and its verdict on the result screen's first tick, 50 ms later.
 
 Usage: check_cues.py VORLIX_SCRIPT REPO_ROOT CASE
+       check_cues.py VORLIX_SCRIPT REPO_ROOT arguments     (--cues with standard input, and misuse)
 """
 import os
 import subprocess
@@ -94,8 +95,27 @@ def run(binary, args):
     return done.stdout.splitlines()
 
 
+def arguments(binary, root):
+    """--cues reads standard input as it reads a file; a second script is a usage error."""
+    path = os.path.join(root, CASES['menu_walk'][0])
+    from_file = run(binary, ['--cues', path])
+    with open(path) as script:
+        from_stdin = subprocess.run([binary, '--cues'], stdin=script, capture_output=True, text=True, timeout=300)
+    ok = from_stdin.returncode == 0 and from_stdin.stdout.splitlines() == from_file
+    if not ok:
+        print(f'--cues from standard input: status {from_stdin.returncode}, output differs from the file\'s')
+    twice = subprocess.run([binary, '--cues', path, path], capture_output=True, text=True, timeout=60)
+    if twice.returncode != 2 or twice.stderr != 'usage: vorlix-script [--cues] [SCRIPT]\n' or twice.stdout:
+        print(f'two scripts: status {twice.returncode}, stderr {twice.stderr!r}')
+        ok = False
+    print('arguments' + (': as expected' if ok else ''))
+    return 0 if ok else 1
+
+
 def main():
     binary, root, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    if case == 'arguments':
+        return arguments(binary, root)
     script, expected = CASES[case]
     path = os.path.join(root, script)
     with_cues = run(binary, ['--cues', path])
