@@ -1,0 +1,133 @@
+// The meeting server's whole state and rules, without a socket: rooms by code, the addresses it
+// has heard from and their allowances, cookies, introductions and the relay. The caller feeds it
+// every datagram with the time on its own clock and sends what it hands back.
+//
+//   RoomTable table(limits, key, random, log);
+//   std::vector<Outgoing> out;
+//   table.Receive(from, data, size, now, out);   // then send each of `out`
+//   table.Expire(now);                           // now and then: idle rooms close
+//
+// Rules:
+// - An address is confirmed for a request when it sends back the cookie of a Challenge; until
+//   then it gets a Challenge no larger than its request, and nothing else (no amplification).
+//   Cookies are a keyed hash of the address and the minute, good for that minute and the next.
+// - A room has a host (its creator), a guest, and up to `spectators` watchers. When the guest
+//   joins, both players are told the other's address as the server sees it (Peer); a Keep from a
+//   player of a full room repeats it, in case it was lost.
+// - Relay datagrams pass only between the two players of one room, within the sender's allowance
+//   of bytes a second; each comes out exactly as large as it went in.
+// - Allowances per IP address (any port): challenges a second, rooms and joins a minute, relayed
+//   bytes a second; an address over one is refused (a request) or dropped (a relay).
+// - Every room event is one line in `log`; lines about refused or malformed datagrams are held
+//   back to one of a kind per address every 10 s, with a count of the ones held back.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "endpoint.h"
+#include "keyed_hash.h"
+#include "meet_message.h"
+
+namespace vorlix::meet {
+
+struct Limits {
+  size_t maxRooms = 1000;
+  size_t spectators = 8;
+  int64_t idleMs = 60000;             // a room nobody in it has sent anything to for this long closes
+  double challengesPerSecond = 10;    // per address, burst of the same
+  double roomsPerMinute = 6;          // per address, burst of the same
+  double joinsPerMinute = 20;         // per address, burst of the same; wrong codes count too
+  double relayBytesPerSecond = 32768; // per address, burst of one second's worth
+  size_t maxAddresses = 65536;        // addresses remembered at once
+};
+
+struct Outgoing {
+  Endpoint to;
+  std::vector<uint8_t> bytes;
+};
+
+// One room's state, for the log, the tests and the load figures.
+struct RoomState {
+  uint64_t code = 0;
+  Endpoint host;
+  Endpoint guest;  // port 0: none yet
+  std::vector<Endpoint> spectators;
+  uint64_t token = 0;
+  int64_t created = 0;
+  int64_t lastHeard = 0;
+  uint64_t relayedDatagrams = 0;
+  uint64_t relayedBytes = 0;
+};
+
+struct TableCounts {
+  uint64_t datagrams = 0;
+  uint64_t malformed = 0;
+  uint64_t challenges = 0;
+  uint64_t refused = 0;
+  uint64_t relayedDatagrams = 0;
+  uint64_t relayDropped = 0;
+};
+
+class RoomTable {
+ public:
+  RoomTable(const Limits& limits, const HashKey& key, std::function<uint64_t()> random, std::ostream& log);
+
+  void Receive(const Endpoint& from, const uint8_t* data, size_t size, int64_t now, std::vector<Outgoing>& out);
+  // Closes the rooms idle for longer than the limit, and forgets addresses quiet for a minute.
+  void Expire(int64_t now);
+
+  size_t rooms() const { return rooms_.size(); }
+  const RoomState* Find(uint64_t code) const;
+  const TableCounts& counts() const { return counts_; }
+  size_t addresses() const { return addresses_.size(); }
+  // The cookie the server expects from `from` at `now` (tests play honest clients with it).
+  uint64_t CookieFor(const Endpoint& from, int64_t now) const;
+
+ private:
+  struct Allowance {
+    double left = 0;
+    int64_t at = 0;
+    bool Take(double amount, double perMs, double most, int64_t now);
+  };
+  struct Address {
+    Allowance challenges, rooms, joins, relay;
+    int64_t lastSeen = 0;
+    int64_t quietUntil = 0;  // refusal lines held back until then
+    uint64_t heldBack = 0;
+    std::string lastKind;
+  };
+  struct Member {
+    uint64_t code = 0;
+    Role role = Role::Host;
+  };
+
+  Address* AddressOf(const Endpoint& from, int64_t now);
+  bool CookieGood(const Endpoint& from, uint64_t cookie, int64_t now) const;
+  // Handles a request that opens something; false when it was answered with a challenge.
+  bool Confirmed(const Endpoint& from, uint64_t cookie, size_t size, Address& a, int64_t now, std::vector<Outgoing>& out);
+  void DoCreate(const Endpoint& from, Address& a, int64_t now, std::vector<Outgoing>& out);
+  void DoJoin(const Endpoint& from, uint64_t code, Role role, Address& a, int64_t now, std::vector<Outgoing>& out);
+  void DoRelay(const Endpoint& from, const std::vector<uint8_t>& carried, Address& a, int64_t now, std::vector<Outgoing>& out);
+  void Introduce(const RoomState& r, std::vector<Outgoing>& out, bool toHost, bool toGuest);
+  void Refuse(const Endpoint& from, Refusal why, const std::string& kind, const std::string& detail, Address& a, int64_t now,
+              std::vector<Outgoing>& out);
+  // A line about a stranger's datagram, `kind` then `detail`, held back as the rules say.
+  void Complain(const Endpoint& from, Address* a, int64_t now, const std::string& kind, const std::string& detail = "");
+  void Close(uint64_t code, const std::string& why);
+  void Forget(const Endpoint& e, std::vector<Outgoing>& out);
+
+  Limits limits_;
+  HashKey key_;
+  std::function<uint64_t()> random_;
+  std::ostream& log_;
+  std::map<uint64_t, RoomState> rooms_;
+  std::map<Endpoint, Member> members_;
+  std::map<uint32_t, Address> addresses_;
+  TableCounts counts_;
+};
+
+}  // namespace vorlix::meet

@@ -1,0 +1,252 @@
+// The meeting server's room table on a fake clock: rooms, introductions, the relay, idle rooms,
+// and a table of hostile clients, each refused with its line while an honest room plays on.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "meet_world.h"
+#include "room_code.h"
+
+namespace vorlix::meet {
+namespace {
+
+using testing::At;
+using testing::TableWorld;
+
+const Endpoint kHost = At(0xC0000201, 40001);   // 192.0.2.1
+const Endpoint kGuest = At(0xC6336402, 50002);  // 198.51.100.2
+const Endpoint kStranger = At(0xCB007109, 6666);
+
+TEST(RoomTable, ARoomIsOpenedOnlyOnceTheAddressAnswersItsChallenge) {
+  TableWorld w;
+  const auto first = w.Send(kHost, Create{});
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_LE(first[0].bytes.size(), kRequestSize);
+  const auto challenge = TableWorld::ReplyTo<Challenge>(first, kHost);
+  ASSERT_TRUE(challenge);
+  EXPECT_EQ(w.table.rooms(), 0u);
+  // The same cookie from another port of the same machine is not this address's.
+  EXPECT_FALSE(TableWorld::ReplyTo<Room>(w.Send(At(kHost.ip, 40002), Create{challenge->cookie}), At(kHost.ip, 40002)));
+  const auto room = TableWorld::ReplyTo<Room>(w.Send(kHost, Create{challenge->cookie}), kHost);
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->role, Role::Host);
+  EXPECT_EQ(w.table.rooms(), 1u);
+  EXPECT_NE(w.log.str().find("room " + CodeText(room->code) + ": opened by 192.0.2.1:40001 (1 room)"), std::string::npos)
+      << w.log.str();
+  // Its answer lost, the host asks again and gets the same room; the cookie is good into the next
+  // minute, and no longer.
+  w.now += 30000;
+  const auto again = TableWorld::ReplyTo<Room>(w.Send(kHost, Create{challenge->cookie}), kHost);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->code, room->code);
+  w.now += 60000;
+  EXPECT_TRUE(TableWorld::ReplyTo<Challenge>(w.Send(kHost, Create{challenge->cookie}), kHost));
+}
+
+TEST(RoomTable, AJoinIntroducesEachPlayerToTheOtherAsTheServerSeesThem) {
+  TableWorld w;
+  const uint64_t code = w.Open(kHost);
+  const auto out = w.Ask(kGuest, Join{0, code});
+  EXPECT_EQ(TableWorld::ReplyTo<Room>(out, kGuest)->role, Role::Guest);
+  const auto toHost = TableWorld::ReplyTo<Peer>(out, kHost);
+  const auto toGuest = TableWorld::ReplyTo<Peer>(out, kGuest);
+  ASSERT_TRUE(toHost && toGuest);
+  EXPECT_EQ(toHost->at, kGuest);
+  EXPECT_EQ(toGuest->at, kHost);
+  EXPECT_EQ(toHost->token, toGuest->token);
+  // A keep repeats the introduction to whoever sent it, in case it was lost.
+  const auto again = w.Send(kHost, Keep{});
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(TableWorld::ReplyTo<Peer>(again, kHost)->at, kGuest);
+  EXPECT_NE(w.log.str().find(": 198.51.100.2:50002 joined, introduced to 192.0.2.1:40001"), std::string::npos);
+}
+
+TEST(RoomTable, TheRelayCarriesDatagramsUnchangedInSizeBetweenThePlayersOnly) {
+  TableWorld w;
+  const uint64_t code = w.Open(kHost);
+  w.Ask(kGuest, Join{0, code});
+  const std::vector<uint8_t> game = {1, 2, 3, 4, 5};
+  const auto out = w.Send(kHost, Relay{game});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, kGuest);
+  EXPECT_EQ(out[0].bytes.size(), EncodeMeet(Relay{game}).size());
+  EXPECT_EQ(TableWorld::ReplyTo<Relayed>(out, kGuest)->carried, game);
+  EXPECT_EQ(TableWorld::ReplyTo<Relayed>(w.Send(kGuest, Relay{{9}}), kHost)->carried, std::vector<uint8_t>{9});
+  EXPECT_EQ(w.table.Find(code)->relayedDatagrams, 2u);
+  EXPECT_NE(w.log.str().find("relaying between 192.0.2.1:40001 and 198.51.100.2:50002"), std::string::npos);
+}
+
+TEST(RoomTable, ARoomNobodyInItSpeaksToClosesAfterTheIdleLimit) {
+  Limits limits;
+  limits.idleMs = 30000;
+  TableWorld w(limits);
+  const uint64_t kept = w.Open(kHost);
+  const uint64_t idle = w.Open(kGuest);
+  for (int i = 0; i < 6; ++i) {
+    w.now += 10000;
+    w.Send(kHost, Keep{});
+    w.table.Expire(w.now);
+  }
+  EXPECT_TRUE(w.table.Find(kept));
+  EXPECT_FALSE(w.table.Find(idle));
+  EXPECT_NE(w.log.str().find("room " + CodeText(idle) + ": closed, idle for 40 s"), std::string::npos) << w.log.str();
+  // Its player is in no room any more: a keep from it is a stranger's.
+  EXPECT_TRUE(w.Send(kGuest, Keep{}).empty());
+}
+
+TEST(RoomTable, SpectatorsUpToTheCapThenTheRoomIsFull) {
+  Limits limits;
+  limits.spectators = 2;
+  TableWorld w(limits);
+  const uint64_t code = w.Open(kHost);
+  for (uint16_t i = 0; i < 3; ++i) {
+    const Endpoint s = At(0x0A000000 + i, 1000);
+    const auto out = w.Ask(s, Watch{0, code});
+    if (i < 2) EXPECT_EQ(TableWorld::ReplyTo<Room>(out, s)->role, Role::Spectator);
+    else EXPECT_EQ(TableWorld::ReplyTo<Refused>(out, s)->why, Refusal::Full);
+  }
+  EXPECT_EQ(w.table.Find(code)->spectators.size(), 2u);
+  // A player leaving closes the room and tells the others.
+  const auto out = w.Send(kHost, Leave{});
+  EXPECT_EQ(TableWorld::ReplyTo<Refused>(out, At(0x0A000000, 1000))->why, Refusal::PeerLeft);
+  EXPECT_FALSE(w.table.Find(code));
+}
+
+TEST(RoomTable, NoMoreRoomsThanTheLimit) {
+  Limits limits;
+  limits.maxRooms = 3;
+  TableWorld w(limits);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(w.Open(At(0x0A000000 + i, 1)), ~0ULL);
+  const Endpoint late = At(0x0B000000, 1);
+  EXPECT_EQ(TableWorld::ReplyTo<Refused>(w.Ask(late, Create{}), late)->why, Refusal::ServerFull);
+  EXPECT_NE(w.log.str().find("refused a room: the server is full with 3 rooms"), std::string::npos);
+}
+
+// Hostile clients. Each attack runs against a server with one honest game going on; afterwards
+// the log holds the attack's line, nothing sent to an address that never answered a challenge was
+// larger than what it sent, and the honest room still relays.
+struct Attack {
+  const char* name;
+  std::function<void(TableWorld&, uint64_t honest)> run;
+  const char* line;  // in the log
+  std::function<void(TableWorld&, uint64_t honest)> check = nullptr;
+};
+
+TEST(RoomTable, HostileClientsAreRefusedWithALineAndTheOtherRoomsPlayOn) {
+  const Endpoint spoofed = At(0xDEAD0001, 53);  // the victim whose address an attacker writes
+  const std::vector<Attack> attacks = {
+      {"garbage", [](TableWorld& w, uint64_t) { w.SendBytes(kStranger, {0xFF, 0x00, 0x13}); },
+       "dropped a malformed datagram: not a meeting datagram"},
+      {"a request cut short",
+       [](TableWorld& w, uint64_t) {
+         auto b = EncodeMeet(Create{});
+         b.resize(20);
+         w.SendBytes(kStranger, b);
+       },
+       "of 20 bytes, not 40"},
+      {"a flood of rooms",
+       [](TableWorld& w, uint64_t) {
+         for (int i = 0; i < 50; ++i) w.Ask(At(kStranger.ip, static_cast<uint16_t>(7000 + i)), Create{});
+       },
+       "refused a room: over the allowance of rooms",
+       [](TableWorld& w, uint64_t) { EXPECT_EQ(w.table.rooms(), 1u + 6u); }},
+      {"guessing codes",
+       [](TableWorld& w, uint64_t honest) {
+         size_t refused = 0;
+         // An attacker with a good cookie, so that only the allowance of joins stops it.
+         const uint64_t cookie = w.table.CookieFor(kStranger, w.now);
+         for (uint64_t g = 0; g < 200; ++g) {
+           const auto out = w.Send(kStranger, Join{cookie, (honest + 1 + g) % kCodeCount});
+           if (auto r = TableWorld::ReplyTo<Refused>(out, kStranger)) refused += r->why == Refusal::TooMany;
+         }
+         EXPECT_EQ(refused, 180u);  // 20 guesses a minute, then none
+       },
+       "refused a join: over the allowance of joins"},
+      {"a forged cookie from a spoofed address",
+       [&](TableWorld& w, uint64_t honest) {
+         // The attacker learned a cookie for its own address and writes the victim's.
+         const uint64_t mine = w.table.CookieFor(kStranger, w.now);
+         EXPECT_FALSE(TableWorld::ReplyTo<Room>(w.Send(spoofed, Join{mine, honest}), spoofed));
+       },
+       "a cookie that is not this address's"},
+      {"a spoofed spectator",
+       [&](TableWorld& w, uint64_t honest) {
+         w.Send(spoofed, Watch{0, honest});
+         w.Send(spoofed, Watch{0x1234, honest});
+         EXPECT_TRUE(w.table.Find(honest)->spectators.empty());
+       },
+       "a cookie that is not this address's"},
+      {"the relay as an amplifier",
+       [&](TableWorld& w, uint64_t) {
+         for (int i = 0; i < 100; ++i) EXPECT_TRUE(w.Send(spoofed, Relay{std::vector<uint8_t>(1000, 1)}).empty());
+       },
+       "dropped a relay from an address that plays in no room"},
+      {"a player flooding the relay",
+       [](TableWorld& w, uint64_t) {
+         const Endpoint a = At(0x0A0A0A01, 1), b = At(0x0A0A0A02, 2);
+         const uint64_t code = w.Open(a);
+         w.Ask(b, Join{0, code});
+         size_t carried = 0;
+         for (int i = 0; i < 100; ++i) carried += w.Send(a, Relay{std::vector<uint8_t>(1000, 1)}).size();
+         EXPECT_EQ(carried, 32u);  // 32 KB a second, each datagram 1005 bytes
+         w.now += 1000;
+         EXPECT_EQ(w.Send(a, Relay{std::vector<uint8_t>(1000, 1)}).size(), 1u);
+       },
+       "dropped relays over the allowance of bytes a second"},
+      {"a server's datagram sent to the server",
+       [](TableWorld& w, uint64_t) { w.Send(kStranger, Peer{kHost, 1}); },
+       "dropped a datagram that only a server or a game sends"},
+      {"a third player",
+       [](TableWorld& w, uint64_t honest) {
+         EXPECT_EQ(TableWorld::ReplyTo<Refused>(w.Ask(kStranger, Join{0, honest}), kStranger)->why, Refusal::Full);
+       },
+       "refused a join: both players are in room"},
+      {"a spoofed leave",
+       [](TableWorld& w, uint64_t) { EXPECT_TRUE(w.Send(At(kHost.ip, 1), Leave{}).empty()); },
+       "dropped a leave from an address in no room"},
+      {"a flood of challenges",
+       [&](TableWorld& w, uint64_t) {
+         size_t sent = 0;
+         for (int i = 0; i < 1000; ++i) sent += w.Send(spoofed, Create{}).size();
+         EXPECT_EQ(sent, 10u);
+       },
+       "dropped a request over the allowance of challenges"},
+  };
+  for (const Attack& attack : attacks) {
+    SCOPED_TRACE(attack.name);
+    TableWorld w;
+    const uint64_t honest = w.Open(kHost);
+    w.Ask(kGuest, Join{0, honest});
+    const std::string before = w.log.str();
+    w.now += 1;
+    attack.run(w, honest);
+    EXPECT_NE(w.log.str().find(attack.line, before.size()), std::string::npos) << w.log.str().substr(before.size());
+    if (attack.check) attack.check(w, honest);
+    const auto relayed = w.Send(kHost, Relay{{7, 7}});
+    EXPECT_EQ(TableWorld::ReplyTo<Relayed>(relayed, kGuest)->carried, (std::vector<uint8_t>{7, 7}));
+    // The log says it once, then holds the rest back.
+    EXPECT_LE(w.log.str().size() - before.size(), 4000u);
+  }
+}
+
+TEST(RoomTable, NothingLargerThanARequestGoesToAnAddressThatHasNotAnsweredAChallenge) {
+  TableWorld w;
+  const uint64_t code = w.Open(kHost);
+  std::mt19937_64 random(11);
+  // Every kind of datagram, well formed, with random fields, from addresses never confirmed.
+  for (int i = 0; i < 3000; ++i) {
+    const Endpoint from = At(static_cast<uint32_t>(random()), static_cast<uint16_t>(random()));
+    const uint64_t r = random();
+    const std::vector<MeetMessage> kinds = {Create{r}, Join{r, code}, Watch{0, code}, Keep{}, Relay{{1}}, Leave{},
+                                            Challenge{r}, Punch{r, 0}};
+    const auto bytes = EncodeMeet(kinds[i % kinds.size()]);
+    for (const Outgoing& o : w.SendBytes(from, bytes)) {
+      EXPECT_EQ(o.to, from);
+      EXPECT_LE(o.bytes.size(), bytes.size());
+    }
+  }
+  EXPECT_EQ(w.table.rooms(), 1u);
+}
+
+}  // namespace
+}  // namespace vorlix::meet
