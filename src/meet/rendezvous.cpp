@@ -92,7 +92,8 @@ std::optional<std::vector<uint8_t>> Rendezvous::Receive(const Endpoint& from, co
       out.push_back({peer_, EncodeMeet(Punch{token_, 0})});
     }
   } else if (const auto* refused = std::get_if<Refused>(&*m)) {
-    Fail(RefusalText(refused->why));
+    // Once the games have their way, the game's own connection tells of a peer that left.
+    if (!ready()) Fail(RefusalText(refused->why));
   } else if (const auto* relayed = std::get_if<Relayed>(&*m)) {
     if (phase_ != Phase::Asking && phase_ != Phase::Waiting) return relayed->carried;
   }

@@ -1,0 +1,122 @@
+// The server's loop: wait for datagrams or the next second, feed the table, send its answers.
+#include "meet_server.h"
+
+#include <sys/random.h>
+
+#include <chrono>
+
+#include "udp_socket.h"
+
+namespace vorlix::server {
+namespace {
+
+uint64_t Unpredictable() {
+  uint64_t v = 0;
+  // getrandom never fails for 8 bytes once the kernel's pool is ready; it blocks until then.
+  while (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) {
+  }
+  return v;
+}
+
+bool Number(const std::string& text, uint64_t least, uint64_t most, uint64_t& out) {
+  if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::stoull(text);
+  return out >= least && out <= most;
+}
+
+}  // namespace
+
+std::string ServerUsage() {
+  return "usage: vorlix-server [--port PORT] [--bind ADDRESS] [--max-rooms N] [--relay-limit BYTES]\n"
+         "                     [--spectators N] [--idle SECONDS]\n"
+         "  --port PORT          UDP port to serve on (default 47732; 0: any free port)\n"
+         "  --bind ADDRESS       the IPv4 address to serve on (default: every one)\n"
+         "  --max-rooms N        rooms open at once (default 1000)\n"
+         "  --relay-limit BYTES  bytes a second each address may have relayed (default 32768)\n"
+         "  --spectators N       spectators a room may have (default 8)\n"
+         "  --idle SECONDS       a room nobody in it speaks to closes after this long (default 60)\n";
+}
+
+bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& o, std::string& problem) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      problem = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument '" + a + "'";
+      return false;
+    }
+    const std::string& v = args[++i];
+    uint64_t n = 0;
+    if (a == "--port") {
+      if (!Number(v, 0, 65535, n)) return problem = "bad port '" + v + "': give a number from 0 to 65535", false;
+      o.port = static_cast<uint16_t>(n);
+    } else if (a == "--bind") {
+      o.bind = v;
+    } else if (a == "--max-rooms") {
+      if (!Number(v, 1, 1000000, n)) return problem = "bad room count '" + v + "': give a number from 1 to 1000000", false;
+      o.limits.maxRooms = n;
+    } else if (a == "--relay-limit") {
+      if (!Number(v, 0, 100000000, n))
+        return problem = "bad relay limit '" + v + "': give bytes a second from 0 to 100000000", false;
+      o.limits.relayBytesPerSecond = static_cast<double>(n);
+    } else if (a == "--spectators") {
+      if (!Number(v, 0, 1000, n)) return problem = "bad spectator count '" + v + "': give a number from 0 to 1000", false;
+      o.limits.spectators = n;
+    } else if (a == "--idle") {
+      if (!Number(v, 5, 86400, n)) return problem = "bad idle time '" + v + "': give seconds from 5 to 86400", false;
+      o.limits.idleMs = static_cast<int64_t>(n) * 1000;
+    } else {
+      problem = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunServer(const ServerOptions& o, std::ostream& log, const std::atomic<bool>& stop) {
+  online::UdpSocket socket;
+  std::string error;
+  if (!socket.Open(o.port, o.bind, error)) {
+    log << "vorlix-server: " << error << std::endl;
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const auto now = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  meet::RoomTable table(o.limits, meet::HashKey{Unpredictable(), Unpredictable()}, Unpredictable, log);
+  log << "vorlix-server: serving on UDP port " << socket.port() << " (at most " << o.limits.maxRooms
+      << " rooms, relay limit " << static_cast<uint64_t>(o.limits.relayBytesPerSecond) << " bytes/s an address, "
+      << o.limits.spectators << " spectators a room, rooms close after " << o.limits.idleMs / 1000 << " s idle)"
+      << std::endl;
+  std::vector<meet::Outgoing> out;
+  uint8_t buffer[2048];
+  int64_t nextExpiry = now() + 1000;
+  while (!stop) {
+    socket.Wait(200);
+    // A bounded batch, then the table's clock work, so that a flood cannot hold off expiry.
+    for (int i = 0; i < 4096; ++i) {
+      meet::Endpoint from;
+      const size_t n = socket.Receive(buffer, sizeof buffer, from);
+      if (n == 0) break;
+      table.Receive(from, buffer, n, now(), out);
+      for (const meet::Outgoing& d : out) socket.Send(d.to, d.bytes);
+      out.clear();
+    }
+    if (now() >= nextExpiry) {
+      table.Expire(now());
+      nextExpiry = now() + 1000;
+    }
+    log.flush();
+  }
+  const meet::TableCounts& c = table.counts();
+  log << "vorlix-server: stopping with " << table.rooms() << " rooms open; " << c.datagrams << " datagrams heard, "
+      << c.relayedDatagrams << " relayed, " << c.relayDropped << " relays dropped, " << c.refused << " requests refused, "
+      << c.malformed << " malformed" << std::endl;
+  return 0;
+}
+
+}  // namespace vorlix::server

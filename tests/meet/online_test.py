@@ -1,0 +1,238 @@
+"""Two online games met through a real vorlix-server: on loopback (directly, or through the relay),
+or across network namespaces built as the test's own hosts, two homes behind ordinary masquerading
+routers and one behind a router that maps each destination to a new port. Each game plays its
+side's script; both must end with identical states at every second they share, on the way the
+test expects, as the server's log counts it."""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def fail(message):
+    print('FAIL: ' + message)
+    sys.exit(1)
+
+
+class Run:
+    def __init__(self, a, folder):
+        self.a = a
+        self.folder = folder
+        self.processes = []
+
+    def start(self, name, argv, ns=None):
+        argv = (['ip', 'netns', 'exec', ns] if ns else []) + argv
+        out = open(os.path.join(self.folder, name + '.out'), 'w')
+        p = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT)
+        self.processes.append(p)
+        return p
+
+    def output(self, name):
+        with open(os.path.join(self.folder, name + '.out')) as f:
+            return f.read()
+
+    def stop_all(self):
+        for p in self.processes:
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+    def server(self, ns=None, address='127.0.0.1'):
+        p = self.start('server', [self.a.server, '--port', '0', '--bind', address], ns)
+        for _ in range(100):
+            m = re.search(r'serving on UDP port (\d+)', self.output('server'))
+            if m:
+                return p, int(m.group(1))
+            if p.poll() is not None:
+                break
+            time.sleep(0.05)
+        fail('the server did not start:\n' + self.output('server'))
+
+    def game(self, server, tag, host_ns=None, guest_ns=None, relay_now=False):
+        """One game: a room created in host_ns, joined from guest_ns; returns the way each took."""
+        code_file = os.path.join(self.folder, tag + '.code')
+        extra = ['--speed', '4', '--timeout', '40'] + (['--relay-now'] if relay_now else [])
+        host = self.start(tag + '.host', [self.a.peer, '--server', server, '--create', code_file, '--script',
+                                          self.a.host_script, '--states', os.path.join(self.folder, tag + '.host.states')] + extra, host_ns)
+        for _ in range(200):
+            if os.path.exists(code_file) or host.poll() is not None:
+                break
+            time.sleep(0.05)
+        if not os.path.exists(code_file):
+            fail(f'{tag}: no room code from the host:\n' + self.output(tag + '.host'))
+        code = open(code_file).read().strip()
+        if not re.fullmatch(r'[A-Z]{4}-[A-Z]{4}-[A-Z]{4}', code):
+            fail(f'{tag}: room code {code!r}')
+        guest = self.start(tag + '.guest', [self.a.peer, '--server', server, '--room', code.lower(), '--script',
+                                            self.a.guest_script, '--states', os.path.join(self.folder, tag + '.guest.states')] + extra, guest_ns)
+        ways = {}
+        for name, p in (('guest', guest), ('host', host)):
+            try:
+                status = p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                fail(f'{tag}: the {name} did not end within 60 s')
+            out = self.output(f'{tag}.{name}')
+            if status != 0:
+                fail(f'{tag}: the {name} ended with status {status}:\n{out}')
+            m = re.search(r'way (\w+)', out)
+            ways[name] = m.group(1) if m else None
+            print(f'{tag} {name}: {out.strip()}')
+        states = [open(os.path.join(self.folder, f'{tag}.{n}.states')).read().splitlines() for n in ('host', 'guest')]
+        shared = min(len(s) for s in states)
+        if shared < 15:
+            fail(f'{tag}: only {shared} seconds of states')
+        for i in range(shared):
+            if states[0][i] != states[1][i]:
+                fail(f'{tag}: the two games differ at {(i + 1) * 1000} ms')
+        if '"gameState":99' not in states[0][shared - 1].replace(' ', ''):
+            fail(f'{tag}: the game did not reach its result screen')
+        print(f'{tag}: identical states at each of {shared} seconds, on the result screen')
+        return code, ways
+
+    def relayed(self, code):
+        """The server's count of datagrams it relayed for a room, from its closing line."""
+        for _ in range(100):
+            m = re.search(rf'room {code}: closed, .*; (\d+) datagrams? relayed', self.output('server'))
+            if m:
+                return int(m.group(1))
+            time.sleep(0.05)
+        fail(f'no closing line for room {code} in the server log:\n' + self.output('server'))
+
+
+def loopback(run, relay_now):
+    _, port = run.server()
+    code, ways = run.game(f'127.0.0.1:{port}', 'loopback', relay_now=relay_now)
+    want = 'relayed' if relay_now else 'direct'
+    if ways != {'host': want, 'guest': want}:
+        fail(f'ways {ways}, expected {want} on both sides')
+    count = run.relayed(code)
+    if (count > 0) != relay_now:
+        fail(f'the server relayed {count} datagrams')
+    print(f'loopback: {want}, the server relayed {count} datagrams')
+
+
+# The test's hosts: the server and the three routers' outer sides on one bridge (the "internet",
+# 203.0.113.0/24); each home on its own LAN behind its router.
+HOMES = {'cone1': (11, False), 'cone2': (12, False), 'sym': (13, True)}
+
+
+def sh(*argv):
+    r = subprocess.run(argv, capture_output=True, text=True, timeout=30)
+    if r.returncode != 0:
+        raise RuntimeError(f'{" ".join(argv)}: {r.stderr.strip()}')
+    return r.stdout
+
+
+def build_network(prefix):
+    ns = lambda n: prefix + n
+    sh('ip', 'netns', 'add', ns('srv'))
+    sh('ip', '-n', ns('srv'), 'link', 'set', 'lo', 'up')
+    sh('ip', '-n', ns('srv'), 'link', 'add', 'br0', 'type', 'bridge')
+    sh('ip', '-n', ns('srv'), 'addr', 'add', '203.0.113.1/24', 'dev', 'br0')
+    sh('ip', '-n', ns('srv'), 'link', 'set', 'br0', 'up')
+    for i, (name, (last, symmetric)) in enumerate(HOMES.items()):
+        router, home = ns('r' + name), ns('h' + name)
+        for n in (router, home):
+            sh('ip', 'netns', 'add', n)
+            sh('ip', '-n', n, 'link', 'set', 'lo', 'up')
+        sh('ip', 'link', 'add', 'wan', 'netns', router, 'type', 'veth', 'peer', 'name', f'up{i}', 'netns', ns('srv'))
+        sh('ip', '-n', ns('srv'), 'link', 'set', f'up{i}', 'master', 'br0', 'up')
+        sh('ip', '-n', router, 'addr', 'add', f'203.0.113.{last}/24', 'dev', 'wan')
+        sh('ip', '-n', router, 'link', 'set', 'wan', 'up')
+        sh('ip', 'link', 'add', 'lan', 'netns', router, 'type', 'veth', 'peer', 'name', 'eth0', 'netns', home)
+        sh('ip', '-n', router, 'addr', 'add', f'192.168.{last}.1/24', 'dev', 'lan')
+        sh('ip', '-n', router, 'link', 'set', 'lan', 'up')
+        sh('ip', '-n', home, 'addr', 'add', f'192.168.{last}.2/24', 'dev', 'eth0')
+        sh('ip', '-n', home, 'link', 'set', 'eth0', 'up')
+        sh('ip', '-n', home, 'route', 'add', 'default', 'via', f'192.168.{last}.1')
+        sh('ip', 'netns', 'exec', router, 'sysctl', '-qw', 'net.ipv4.ip_forward=1')
+        # A home router: masquerading out of the WAN side (a new random port for each destination
+        # when symmetric), and nothing new let in from it.
+        rules = f'''
+table ip nat {{
+  chain postrouting {{ type nat hook postrouting priority srcnat; oifname "wan" masquerade{' fully-random' if symmetric else ''}; }}
+}}
+table inet filter {{
+  chain input {{ type filter hook input priority filter; iifname "wan" ct state new drop; }}
+  chain forward {{ type filter hook forward priority filter; iifname "wan" ct state new drop; }}
+}}
+'''
+        r = subprocess.run(['ip', 'netns', 'exec', router, 'nft', '-f', '-'], input=rules, capture_output=True, text=True,
+                           timeout=30)
+        if r.returncode != 0:
+            raise RuntimeError('nft: ' + r.stderr.strip())
+
+
+def remove_network(prefix):
+    names = subprocess.run(['ip', 'netns', 'list'], capture_output=True, text=True).stdout.split()
+    for n in names:
+        if n.startswith(prefix):
+            subprocess.run(['ip', 'netns', 'del', n], capture_output=True)
+
+
+def nat(run):
+    if os.geteuid() != 0:
+        print('SKIP: building network namespaces needs root (CAP_NET_ADMIN); run the tests as root to run this one')
+        sys.exit(SKIP)
+    if not shutil.which('nft'):
+        fail('nft is not installed: scripts/deps.sh installs nftables')
+    prefix = f'vx{os.getpid()}'
+    try:
+        try:
+            build_network(prefix)
+        except RuntimeError as e:
+            fail(f'the kernel refused the test\'s network namespaces: {e}')
+        _, port = run.server(prefix + 'srv', '203.0.113.1')
+        server = f'203.0.113.1:{port}'
+        cases = [('cone-cone', 'cone1', 'cone2', 'direct'), ('cone-symmetric', 'cone1', 'sym', 'relayed')]
+        for tag, host, guest, want in cases:
+            code, ways = run.game(server, tag, prefix + 'h' + host, prefix + 'h' + guest)
+            count = run.relayed(code)
+            if ways != {'host': want, 'guest': want}:
+                fail(f'{tag}: ways {ways}, expected {want} on both sides')
+            if (want == 'direct') != (count == 0):
+                fail(f'{tag}: the server relayed {count} datagrams of a game that went {want}')
+            print(f'{tag}: {want}, the server relayed {count} datagrams')
+        # The server saw each home as its router's public address, never its LAN address.
+        log = run.output('server')
+        if '192.168.' in log or '203.0.113.11:' not in log or '203.0.113.13:' not in log:
+            fail('the server did not see the homes by their routers\' addresses:\n' + log)
+    finally:
+        run.stop_all()
+        remove_network(prefix)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument('--server', required=True)
+    p.add_argument('--peer', required=True)
+    p.add_argument('--host-script', required=True)
+    p.add_argument('--guest-script', required=True)
+    p.add_argument('mode', choices=['loopback', 'loopback-relay', 'nat'])
+    a = p.parse_args()
+    folder = tempfile.mkdtemp(prefix='vorlix-online-')
+    run = Run(a, folder)
+    try:
+        if a.mode == 'nat':
+            nat(run)
+        else:
+            loopback(run, a.mode == 'loopback-relay')
+    finally:
+        run.stop_all()
+        print('server log:\n' + run.output('server'))
+        shutil.rmtree(folder, ignore_errors=True)
+    print('PASS')
+
+
+if __name__ == '__main__':
+    main()
