@@ -18,6 +18,7 @@ test_packages=(
   xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox
   desktop-file-utils appstream sox
   chromium
+  iproute2 nftables
 )
 
 case "${1:-test}" in
