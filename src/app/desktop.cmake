@@ -17,8 +17,8 @@ target_link_libraries(vorlix_desktop PUBLIC vorlix_desktop_pads vorlix_script_ru
 # Sound: the cues played through SDL_mixer.
 target_link_libraries(vorlix_desktop PUBLIC vorlix_cue_sounds SDL2_mixer::SDL2_mixer)
 # Network play: hosting or joining another machine's game.
-target_sources(vorlix_desktop PRIVATE desktop_net.cpp desktop_net_options.cpp)
-target_link_libraries(vorlix_desktop PUBLIC vorlix_net)
+target_sources(vorlix_desktop PRIVATE desktop_net.cpp desktop_net_options.cpp desktop_online.cpp)
+target_link_libraries(vorlix_desktop PUBLIC vorlix_net vorlix_online)
 
 add_executable(vorlix desktop_main.cpp)
 target_link_libraries(vorlix PRIVATE vorlix_desktop)

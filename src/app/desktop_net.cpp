@@ -89,8 +89,8 @@ class NetRecording {
 }  // namespace
 
 int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const IndexedPicture& icon, const char* version,
-               DesktopSession& files) {
-  const bool host = o.mode == NetOptions::Mode::Host;
+               DesktopSession& files, OnlineDoor* door) {
+  const bool host = o.hosting();
   std::string error;
   DesktopWindow window;
   if (!window.Open(zoom, fullscreen, icon, error)) {
@@ -98,7 +98,8 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
     return 1;
   }
   std::unique_ptr<net::EnetTransport> transport =
-      host ? net::EnetTransport::Listen(o.port, error) : net::EnetTransport::Connect(o.host, o.port, error);
+      door ? door->Transport(error)
+      : host ? net::EnetTransport::Listen(o.port, error) : net::EnetTransport::Connect(o.host, o.port, error);
   if (!transport) {
     std::fprintf(stderr, "vorlix: %s\n", error.c_str());
     return 1;
@@ -185,12 +186,20 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
         default: break;
       }
     }
+    if (door) door->Pump(now());
     session.Step(now());
     // The loop comes round every few ms, within one tick mostly: the cues of what this step played.
     // A rollback that replays ticks already heard is heard as the change between the two pictures
     // of the game, not again tick by tick.
     sound.Heard(g);
     transport->Flush();
+    if (door) {
+      door->Pump(now());
+      if (std::string why; door->Failed(why)) {
+        std::fprintf(stderr, "vorlix: %s\n", why.c_str());
+        return 1;
+      }
+    }
     recording.Catch(session, g);
     if (session.phase() == net::Session::Phase::Refused) return 1;
     if (session.phase() == net::Session::Phase::Apart && !wroteApart) {
@@ -198,7 +207,9 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
       WriteApartSession(session, host, states);
     }
     std::string status = session.Status();
-    if (session.phase() == net::Session::Phase::Waiting)
+    if (door)
+      status = door->Caption(status, session.phase() == net::Session::Phase::Waiting);
+    else if (session.phase() == net::Session::Phase::Waiting)
       status = host ? "waiting for a player on port " + std::to_string(o.port)
                     : "joining " + where + ":" + std::to_string(o.port);
     const std::string wanted = status.empty() ? kCaption : std::string(kCaption) + " - " + status;

@@ -2,6 +2,8 @@
 #include "desktop_net_options.h"
 
 #include "enet_transport.h"
+#include "meet_message.h"
+#include "room_code.h"
 
 namespace vorlix {
 namespace {
@@ -36,6 +38,36 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
     o.mode = NetOptions::Mode::Join;
     std::string error;
     if (!net::ParseAddress(args[++i], o.host, o.port, error)) problem = error;
+    return true;
+  }
+  if (a == "--online") {
+    o.mode = NetOptions::Mode::Online;
+    if (!HasValue(args, i)) return true;
+    const std::string& text = args[++i];
+    std::string error;
+    if (!net::ParseAddress(text, o.server, o.serverPort, error)) {
+      problem = error;
+      return true;
+    }
+    // ParseAddress gives the game's own port when none is written; a meeting server has another.
+    const auto bracket = text.rfind(']');
+    if (text.find(':', bracket == std::string::npos ? 0 : bracket) == std::string::npos)
+      o.serverPort = meet::kDefaultServerPort;
+    return true;
+  }
+  if (a == "--room") {
+    if (!HasValue(args, i)) {
+      problem = "--room needs the room's code, such as BAKE-MIRO-ZATI";
+      return true;
+    }
+    o.room = args[++i];
+    const auto code = meet::ParseCode(o.room);
+    if (!code) {
+      problem = "bad room code '" + o.room + "': give the six syllables the other player was shown, such as BAKE-MIRO-ZATI";
+      return true;
+    }
+    o.roomCode = *code;
+    o.room = meet::CodeText(*code);
     return true;
   }
   if (a == "--delay") {
@@ -74,11 +106,13 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
 }
 
 std::string CheckNetOptions(const NetOptions& o) {
-  if (o.mode != NetOptions::Mode::Host && o.delayGiven)
+  if (!o.room.empty() && o.mode != NetOptions::Mode::Online)
+    return "--room is for --online: vorlix --online SERVER --room CODE joins the room of that code";
+  if (!o.hosting() && o.delayGiven)
     return "--delay is for the host: the one who joins plays with the host's delay";
-  if (o.mode != NetOptions::Mode::Host && o.lockstep)
+  if (!o.hosting() && o.lockstep)
     return "--lockstep is for the host: the one who joins plays as the host chose";
-  if (o.mode != NetOptions::Mode::Host && o.sideGiven)
+  if (!o.hosting() && o.sideGiven)
     return "--side is for the host: the one who joins plays the well the host leaves";
   return "";
 }
@@ -86,6 +120,10 @@ std::string CheckNetOptions(const NetOptions& o) {
 std::string NetUsage() {
   return "  --host [PORT]          wait for a player on another machine (UDP port, default 47731)\n"
          "  --join HOST[:PORT]     play with the machine that hosts (IPv6 in brackets: [::1]:47731)\n"
+         "  --online [SERVER[:PORT]]\n"
+         "                         open a room on a meeting server (default localhost, UDP port 47732)\n"
+         "                         and host its game; its code is shown to tell the other player\n"
+         "  --room CODE            with --online: join the room of that code\n"
          "  --delay MS             host: ms from a key to the time it acts on both machines (0-500;\n"
          "                         default 0, or 100 with --lockstep)\n"
          "  --lockstep             host: wait for the other machine's keys instead of playing on\n"

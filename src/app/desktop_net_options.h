@@ -1,5 +1,5 @@
-// The desktop program's network options: --host [PORT], --join HOST[:PORT], --delay MS, --side,
-// --lockstep.
+// The desktop program's network options: --host [PORT], --join HOST[:PORT], --online [SERVER[:PORT]],
+// --room CODE, --delay MS, --side, --lockstep.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 namespace vorlix {
 
 struct NetOptions {
-  enum class Mode { Local, Host, Join };
+  enum class Mode { Local, Host, Join, Online };
   Mode mode = Mode::Local;
   uint16_t port = 47731;
   std::string host;  // Join: the name or address, without brackets
@@ -17,6 +17,12 @@ struct NetOptions {
   bool lockstep = false;  // Host: wait for the peer's keys instead of playing ahead and correcting
   bool rightSide = false;  // Host: this machine plays the right well
   bool sideGiven = false;
+  // Online: the meeting server, and the room to join (none: create one, and host its game).
+  std::string server = "localhost";
+  uint16_t serverPort = 47732;
+  std::string room;
+  uint64_t roomCode = 0;
+  bool hosting() const { return mode == Mode::Host || (mode == Mode::Online && room.empty()); }
 };
 
 // Takes the network option at args[i] (and its value, moving i on). False when args[i] is no

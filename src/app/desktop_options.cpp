@@ -125,6 +125,8 @@ std::string DesktopUsage() {
          "       vorlix [--zoom N] [--fullscreen] [--mute] --host [PORT] [--delay MS] [--side left|right]\n"
          "              [--lockstep] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix [--zoom N] [--fullscreen] [--mute] --join HOST[:PORT] [--record FILE] [--state-on-exit FILE]\n"
+         "       vorlix [--zoom N] [--fullscreen] [--mute] --online [SERVER[:PORT]] [--room CODE] [--delay MS]\n"
+         "              [--side left|right] [--lockstep] [--record FILE] [--state-on-exit FILE]\n"
          "       vorlix -h | --help | --version\n"
          "A keyboard-driven puzzle game for one or two players; the keys are listed in vorlix(6).\n"
          "\n"

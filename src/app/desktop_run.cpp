@@ -301,7 +301,14 @@ int DesktopMain(const std::vector<std::string>& args, const AssetSource& source)
       std::string error;
       const auto icon = DecodeBmp8(source(Asset::Icon), &error);
       if (!icon) throw std::runtime_error("the picture icon is damaged: " + error);
-      return RunNetGame(o.net, o.zoom, o.fullscreen, o.mute, *icon, VORLIX_VERSION, files);
+      if (o.net.mode != NetOptions::Mode::Online)
+        return RunNetGame(o.net, o.zoom, o.fullscreen, o.mute, *icon, VORLIX_VERSION, files);
+      auto door = OnlineDoor::Open(o.net, error);
+      if (!door) {
+        std::fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 1;
+      }
+      return RunNetGame(o.net, o.zoom, o.fullscreen, o.mute, *icon, VORLIX_VERSION, files, door.get());
     }
     return RunGame(o, source);
   } catch (const std::bad_alloc&) {

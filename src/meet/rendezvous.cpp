@@ -110,7 +110,8 @@ std::optional<Outgoing> Rendezvous::Wrap(const std::vector<uint8_t>& game) const
 std::string Rendezvous::Status() const {
   const std::string room = haveRoom_ ? "room " + CodeText(code_) : "";
   switch (phase_) {
-    case Phase::Asking: return "asking the server at " + EndpointText(server_) + " for a room";
+    case Phase::Asking:
+      return "asking the server at " + EndpointText(server_) + " for " + (ask_ == Ask::Create ? "a room" : "room " + CodeText(code_));
     case Phase::Waiting: return room + ": waiting for the other player";
     case Phase::Punching: return room + ": trying the direct way";
     case Phase::Direct: return room + ", direct";

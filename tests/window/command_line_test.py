@@ -76,6 +76,14 @@ MISTAKES = [
     (['--join', 'localhost', '--replay', 'x.vsc'], '--replay is for a game on one machine, not with --host or --join'),
     (['--host', '--computer', 'left'], '--computer is for a game on one machine, not with --host or --join'),
     (['--join', 'localhost', '--demo', '3'], '--demo is for a game on one machine, not with --host or --join'),
+    # Online play.
+    (['--room', 'BAKE-MIRO-ZATI'], '--room is for --online: vorlix --online SERVER --room CODE joins the room of that code'),
+    (['--online', '--room'], "--room needs the room's code, such as BAKE-MIRO-ZATI"),
+    *[(['--online', 'localhost', '--room', c], f"bad room code '{c}': give the six syllables the other player was shown, "
+       'such as BAKE-MIRO-ZATI') for c in ('BAKE-MIRO-ZAT1', 'BAKE-MIRO', 'CAKE-MIRO-ZATI', 'BAKE-MIRO-ZATIBA')],
+    (['--online', 'localhost', '--room', 'bake-miro-zati', '--delay', '50'],
+     "--delay is for the host: the one who joins plays with the host's delay"),
+    (['--online', 'localhost:0'], "bad port in 'localhost:0': give a number from 1 to 65535"),
 ]
 
 
@@ -101,7 +109,8 @@ def option_cases(version):
         *[(args, *no_window) for args in (
             ['--host', '47990'], ['--host', '47991', '--delay', '0', '--side', 'right'],
             ['--join', '127.0.0.1:47992'], ['--join', '[::1]:47993'], ['--zoom', '2', '--join', 'localhost'],
-            ['--fullscreen', '--host'], ['--fullscreen', '--join', 'localhost'])],
+            ['--fullscreen', '--host'], ['--fullscreen', '--join', 'localhost'], ['--online'],
+            ['--online', '127.0.0.1:47994', '--room', 'bake miro zati'], ['--online', 'localhost', '--delay', '0', '--side', 'right'])],
         # A demo is a stage number 1..20 as typed; it neither replays another file nor seats the computer.
         *[(args, *no_window) for args in (
             ['--demo', '1'], ['--demo', '3', '--zoom', '2', '--fullscreen'], ['--demo', '3', '--level', '2'],

@@ -2,7 +2,9 @@
 through a relay that delays, loses and reorders datagrams), keys sent to each window with xdotool,
 the two windows identical after a whole WALL game; then the guest's
 window is closed and the host's says "peer left" and goes on alone. Each machine records its game:
-vorlix-script on a recording reaches that machine's last picture and state."""
+vorlix-script on a recording reaches that machine's last picture and state. With --server, the two
+meet through that meeting server instead: the host opens a room, its code goes from the host's
+stderr to the guest's --room, and the captions say the game goes directly."""
 import os
 import re
 import socket
@@ -78,38 +80,68 @@ def start_relay(relay, port, work):
     return process, int(line)
 
 
+def room_code(err, process):
+    """The code the host was given, from the line it writes to stderr."""
+    deadline = time.monotonic() + PATIENCE
+    while True:
+        err.seek(0)
+        m = re.search(r'room ([A-Z]{4}-[A-Z]{4}-[A-Z]{4}) is open', err.read())
+        if m:
+            return m.group(1)
+        check(process.poll() is None and time.monotonic() < deadline, 'the host wrote no room code')
+        time.sleep(0.1)
+
+
 def main():
     ap = window_test_arguments()
     ap.add_argument('--relay', help='the test relay program: the guest joins through it')
+    ap.add_argument('--server', help='the meeting server: the two meet through it on loopback')
     a = parse_window_arguments(ap)
     port = free_udp_port()
     relay, join = (None, port) if not a.relay else start_relay(a.relay, port, a.work)
+    server = None
+    if a.server:
+        server = subprocess.Popen([a.server, '--port', str(port), '--bind', '127.0.0.1'], stdout=subprocess.DEVNULL)
     try:
         return play(a, port, join)
     finally:
-        if relay:
-            relay.kill()
-            relay.wait()
+        for p in (relay, server):
+            if p:
+                p.kill()
+                p.wait()
 
 
 def play(a, port, join):
-    """The test proper; the guest calls `join`, the host's port or the relay's."""
+    """The test proper; the guest calls `join`, the host's port or the relay's, or, met online,
+    the meeting server on `port`."""
+    # Met online, the captions also say which way the game goes.
+    way = re.escape(' (direct)') if a.server else ''
+    code = None
     with XSession() as session, open(os.path.join(a.work, 'host.err'), 'w+') as herr, \
             open(os.path.join(a.work, 'guest.err'), 'w+') as gerr:
         files = {side: (os.path.join(a.work, side + '.vsc'), os.path.join(a.work, side + '-state.json'))
                  for side in ('host', 'guest')}
         record = lambda side: ['--record', files[side][0], '--state-on-exit', files[side][1]]
-        host = session.start([a.vorlix, '--host', str(port)] + record('host'), subprocess.DEVNULL, herr)
-        h = window_of(session, host)
-        wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
-        print(f'host: waiting on port {port}')
-        guest = session.start([a.vorlix, '--join', f'127.0.0.1:{join}'] + record('guest'), subprocess.DEVNULL, gerr)
+        if a.server:
+            host = session.start([a.vorlix, '--online', f'127.0.0.1:{port}'] + record('host'), subprocess.DEVNULL, herr)
+            h = window_of(session, host)
+            code = room_code(herr, host)
+            wait_caption(session, h, re.escape(f'{CAPTION} - room {code}: waiting for the other player'))
+            print(f'host: room {code} open, waiting')
+            joining = ['--online', f'127.0.0.1:{port}', '--room', code.lower()]
+        else:
+            host = session.start([a.vorlix, '--host', str(port)] + record('host'), subprocess.DEVNULL, herr)
+            h = window_of(session, host)
+            wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
+            print(f'host: waiting on port {port}')
+            joining = ['--join', f'127.0.0.1:{join}']
+        guest = session.start([a.vorlix] + joining + record('guest'), subprocess.DEVNULL, gerr)
         g = window_of(session, guest)
         # Side by side, so that neither covers the other in a capture.
         session.run('xdotool', 'windowmove', '--sync', str(h), '0', '0')
         session.run('xdotool', 'windowmove', '--sync', str(g), '600', '400')
         for w in (h, g):
-            wait_caption(session, w, re.escape(CAPTION) + r' - network: \d+ ms')
+            wait_caption(session, w, re.escape(CAPTION) + r' - network: \d+ ms' + way)
         print('both: connected, the caption shows the round trip')
         # The guest (right well) picks WALL; the host (left well) takes the cursor to the speed
         # line with its Down, lowers the speed to 1 with its Left and starts.
@@ -126,7 +158,7 @@ def play(a, port, join):
         print('after a WALL game both windows show the same picture')
         session.close(g)
         check(wait_exit(guest) == 0, 'the guest did not end cleanly')
-        wait_caption(session, h, re.escape(f'{CAPTION} - peer left'))
+        wait_caption(session, h, re.escape(f'{CAPTION} - peer left') + way)
         print('host: "peer left" once the guest closed its window')
         # The host goes on alone: Space starts the next game, which scrolls.
         tap(session, h, 'space', after=1.0)
@@ -146,7 +178,9 @@ def play(a, port, join):
         gerr.seek(0)
         complaints = herr.read(), gerr.read()
         # Through a lossy relay the guest's farewell may be lost on its way; then its silence tells.
-        farewells = ['vorlix: the other player left; the game goes on here\n']
+        opened = f'vorlix: room {code} is open; the other player starts: vorlix --online 127.0.0.1:{port} --room {code}\n' \
+            if a.server else ''
+        farewells = [opened + 'vorlix: the other player left; the game goes on here\n']
         if a.relay:
             farewells.append('vorlix: nothing heard from the other player for 5 s; the game goes on here\n')
         check(complaints[0] in farewells and complaints[1] == '',

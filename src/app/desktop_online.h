@@ -1,0 +1,44 @@
+// The door of an online game: the meeting through a server before the game's own connection, and
+// the link that carries that connection afterwards. The network loop pumps it with the session.
+//
+//   auto door = OnlineDoor::Open(o, error);        // nothing, with `error`, when the server has no address
+//   auto transport = door->Transport(error);       // the game's ENet, through the link
+//   loop: door->Pump(now); session.Step(now); transport->Flush(); door->Pump(now);
+//         if (door->Failed(why)) ...; caption = door->Caption(session status, waiting)
+//
+// Rules: the door outlives the game's transport, whose last datagrams (the goodbye ENet sends as
+// it closes) it carries as it closes in turn, then it tells the server this end has left. The room's code goes to stderr once, when the server has opened the room, with the
+// command the other player types; the caption says what the meeting does, then which way the
+// game goes (direct or through the server's relay).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "desktop_net_options.h"
+#include "enet_transport.h"
+#include "online_link.h"
+
+namespace vorlix {
+
+class OnlineDoor {
+ public:
+  static std::unique_ptr<OnlineDoor> Open(const NetOptions& o, std::string& error);
+
+  std::unique_ptr<net::EnetTransport> Transport(std::string& error);
+  void Pump(int64_t now);
+  // True once the meeting has failed, with the reason as the player reads it.
+  bool Failed(std::string& why) const;
+  // The caption's words: the meeting's while the game waits, then the session's and the way's.
+  std::string Caption(const std::string& session, bool waiting) const;
+  ~OnlineDoor();
+
+ private:
+  OnlineDoor(const NetOptions& o, std::unique_ptr<online::OnlineLink> link) : o_(o), link_(std::move(link)) {}
+  NetOptions o_;
+  std::unique_ptr<online::OnlineLink> link_;
+  bool toldCode_ = false;
+  int64_t lastPump_ = 0;
+};
+
+}  // namespace vorlix
