@@ -124,7 +124,6 @@ std::vector<AimResult> SearchAim(const SoloState& start, const Aim& aim, const A
       continue;
     }
     ++expanded;
-    if (node.s.tick > b.maxTick) continue;
     const Reach reach = HoleReach(node.s);
     for (const Action& a : Actions(node.s, reach)) {
       Node child;

@@ -11,7 +11,6 @@ namespace vorlix::solver {
 
 struct AimBounds {
   int64_t maxNodes = 2000;  // positions one aim's search may expand
-  int32_t maxTick = 2400;   // no position later than this play tick is expanded
   int32_t floor = 1;        // least margin of every press, as in Bounds
   size_t most = 2;          // ways that meet the aim kept, each a different position
 };

@@ -4,7 +4,7 @@
 #include "search.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <queue>
 #include <sstream>
 
@@ -14,6 +14,10 @@
 
 namespace vorlix::solver {
 namespace {
+
+// Processor seconds used so far: the search runs on one thread, and on a machine shared with other
+// work its figures would otherwise measure the others too.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // Plays the steps that led to node `last` again from the start, collecting the presses.
 bool Replay(const SoloState& start, const std::vector<Node>& nodes, int32_t last, Solution& out) {
@@ -59,7 +63,6 @@ bool Search(const SoloState& start, const Strategy& how, int32_t floor, const Bo
       return Replay(start, nodes, e.index, out);
     }
     ++expanded;
-    if (node.s.tick > bounds.maxTick) continue;
     const Reach reach = HoleReach(node.s);
     for (const Action& a : Actions(node.s, reach)) {
       Node child;
@@ -100,8 +103,7 @@ bool Beam(const SoloState& start, const Strategy& how, int32_t floor, const Boun
       if (expanded >= bounds.maxNodes) break;
       ++expanded;
       const Node node = nodes[index];
-      if (node.s.tick > bounds.maxTick) continue;
-      const Reach reach = HoleReach(node.s);
+        const Reach reach = HoleReach(node.s);
       for (const Action& a : Actions(node.s, reach)) {
         Node child;
         bool matched = false;
@@ -136,7 +138,6 @@ PlanBounds PlanBoundsOf(const Bounds& bounds, int32_t floor) {
   plan.maxNodes = 40 * bounds.maxNodes;
   plan.width = static_cast<size_t>(bounds.planWidth);
   plan.aim.maxNodes = std::max<int64_t>(bounds.maxNodes / 50, 100);
-  plan.aim.maxTick = bounds.maxTick;
   plan.aim.floor = floor;
   return plan;
 }
@@ -148,7 +149,7 @@ constexpr size_t kAimsEach[] = {8, 20};
 }  // namespace
 
 Solution SolveStage(const std::string& map, const Bounds& bounds) {
-  const auto began = std::chrono::steady_clock::now();
+  const double began = CpuSeconds();
   Solution out;
   const SoloState start = LoadSoloStage(map);
   std::ostringstream tried;
@@ -158,34 +159,45 @@ Solution SolveStage(const std::string& map, const Bounds& bounds) {
   // plan, for stages whose walls must be broken one after another with pairs chosen for each.
   Bounds glance = bounds;
   glance.maxNodes = std::max<int64_t>(bounds.maxNodes / 4, 1);
+  // Runs one search unless a way is found already; with a trace, says how it ended.
+  const auto run = [&](int32_t floor, const char* name, auto&& search) {
+    if (found) return;
+    const double t0 = CpuSeconds();
+    const int64_t before = out.nodes;
+    found = search();
+    if (bounds.trace)
+      *bounds.trace << "  margin >= " << floor << ", " << name << ": " << (found ? "found" : "no way") << ", "
+                    << out.nodes - before << " positions, "
+                    << CpuSeconds() - t0 << " s\n";
+  };
   for (const MarginFloor& pass : bounds.marginFloors) {
     const int32_t floor = pass.least;
-    found = Search(start, kStrategies[0], floor, glance, out);
-    if (!found && bounds.beamWidth > 0) found = Beam(start, kBeamStrategy, floor, bounds, out);
+    run(floor, "first look", [&] { return Search(start, kStrategies[0], floor, glance, out); });
+    if (bounds.beamWidth > 0) run(floor, "beam", [&] { return Beam(start, kBeamStrategy, floor, bounds, out); });
     const PlanBounds plan = PlanBoundsOf(bounds, floor);
     if (!pass.quick) {
-      for (const Strategy& how : kStrategies)
-        if (!found) found = Search(start, how, floor, bounds, out);
+      run(floor, "best-first by walls to break", [&] { return Search(start, kStrategies[0], floor, bounds, out); });
+      run(floor, "best-first by walls and pairs", [&] { return Search(start, kStrategies[1], floor, bounds, out); });
       for (const size_t aimsEach : kAimsEach)
-        if (!found && bounds.planWidth > 0) {
-          PlanBounds wider = plan;
-          wider.aimsEach = aimsEach;
-          found = PlanBeam(start, wider, out);
-        }
+        if (bounds.planWidth > 0)
+          run(floor, aimsEach == kAimsEach[0] ? "chain of aims, few a position" : "chain of aims, more a position", [&] {
+            PlanBounds wider = plan;
+            wider.aimsEach = aimsEach;
+            return PlanBeam(start, wider, out);
+          });
     }
     if (found) break;
-    tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": " << glance.maxNodes << " positions, ";
-    if (bounds.beamWidth > 0) tried << "a beam of " << bounds.beamWidth << " over " << bounds.maxNodes << ", ";
+    tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": " << glance.maxNodes << " positions";
+    if (bounds.beamWidth > 0) tried << ", a beam of " << bounds.beamWidth << " over " << bounds.maxNodes;
     if (!pass.quick) {
-      tried << std::size(kStrategies) << " x " << bounds.maxNodes << " positions, ";
+      tried << ", " << std::size(kStrategies) << " x " << bounds.maxNodes << " positions";
       if (bounds.planWidth > 0)
-        tried << "a chain of aims " << plan.width << " wide with " << kAimsEach[0] << " and then " << kAimsEach[1]
-              << " aims a position, " << plan.aim.maxNodes << " positions an aim and " << plan.maxNodes << " in all, ";
+        tried << ", a chain of aims " << plan.width << " wide with " << kAimsEach[0] << " and then " << kAimsEach[1]
+              << " aims a position, " << plan.aim.maxNodes << " positions an aim and " << plan.maxNodes << " in all";
     }
-    tried << "play ticks up to " << bounds.maxTick;
   }
   out.bounds = tried.str();
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  out.seconds = CpuSeconds() - began;
   return out;
 }
 

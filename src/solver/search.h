@@ -2,6 +2,7 @@
 // single-player model and bounded in the positions it tries.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,18 @@ struct MarginFloor {
   bool quick = false;
 };
 
+// What a search may spend. There is no limit on play ticks: the ring brings every row back into the
+// window, so a position late in the game can still lead to the goal, and a search ends by the
+// positions it may expand alone.
 struct Bounds {
   int64_t maxNodes = 100000;  // positions one search may expand
   int32_t beamWidth = 1000;   // positions each layer of the beam keeps; 0: no beam
   int32_t planWidth = 100;    // positions each layer of the plan's chain of aims keeps; 0: no plan
-  int32_t maxTick = 2400;    // no position later than this play tick is expanded
   // The passes, one a floor, in order; the first that finds a way wins. More than a turn keeps the
   // hole off the bottom row at every press; half a turn, tried quickly, spares a stage whose way
   // needs the bottom row a solution that waits there until the turn is near.
   std::vector<MarginFloor> marginFloors{{121, false}, {61, true}, {1, false}};
+  std::ostream* trace = nullptr;  // when set, gets a line for every search run: how it ended, at what cost
 };
 
 struct Solution {
@@ -42,8 +46,10 @@ struct Solution {
   int32_t clearTick = 0;  // the play tick on which the goal settles
   int32_t margin = 0;     // fewest ticks between a press and the turn that would push the hole out
   int64_t nodes = 0;      // positions expanded over all searches
-  double seconds = 0;
-  std::string bounds;     // the bounds searched, for the report when nothing was found
+  double seconds = 0;     // processor seconds of search
+  // The bounds searched, for the report when nothing was found: a search that ends without a way
+  // shows that none lies within these bounds, never that no way exists.
+  std::string bounds;
 };
 
 // Searches for presses that clear the stage of this map (95 characters, as the stage table).

@@ -18,15 +18,18 @@ using namespace vorlix;
 using namespace vorlix::solver;
 
 const char* kUsage =
-    "usage: vorlix-solve --stage N [--nodes K] [--beam W] [--plan P]   print a script that clears stage N (1-20)\n"
-    "       vorlix-solve --all DIR [--nodes K] [--beam W] [--plan P]   write DIR/stageNN.vsc for every stage cleared,\n"
-    "                      DIR/campaign.vsc (all of them in one run) and DIR/README.md with the summary table\n"
+    "usage: vorlix-solve --stage N [--nodes K] [--beam W] [--plan P] [--trace]   print a script that clears stage N (1-20)\n"
+    "       vorlix-solve --all DIR [--nodes K] [--beam W] [--plan P] [--trace]   write DIR/stageNN.vsc for every stage\n"
+    "                      cleared, DIR/campaign.vsc (all of them in one run) and DIR/README.md with the summary table\n"
     "K bounds the positions each pass expands (default 100000): a best-first look of K/4, a beam of\n"
     "W a layer (default 1000), two best-first orders, then a chain of aims (break this wall with a\n"
     "match of that colour, then the next) keeping P positions a layer (default 100), with K/50\n"
     "positions an aim and 40 K in all; at a margin of more than 120 ticks, then of more than 60\n"
-    "(the first look and the beam only), then at any. 0 turns the beam or the chain off.\n"
-    "Every solution is played through the script runner on the real game before it counts.\n"
+    "(the first look and the beam only), then at any. 0 turns the beam or the chain off. No play\n"
+    "tick is out of bounds. --trace tells on stderr how each search ended and what it cost.\n"
+    "Every solution is played through the script runner on the real game before it counts. A stage\n"
+    "not cleared is reported as \"no way found within these bounds\" with the bounds: a search that\n"
+    "ends without a way does not show that there is none.\n"
     "Exit status 0 when every stage asked for is cleared, 1 when one is not, 2 on bad arguments.\n";
 
 struct Solved {
@@ -38,7 +41,8 @@ struct Solved {
 
 Solved SolveAndCheck(const GameState& tables, int stage, const Bounds& bounds) {
   Solved r{stage, SolveStage(tables.stageMap[stage], bounds), false, ""};
-  if (!r.solution.found) r.why = "no solution within the bounds (" + r.solution.bounds + ")";
+  // An unfound way says what was searched and no more: no search here proves a stage unclearable.
+  if (!r.solution.found) r.why = "no way found within these bounds: " + r.solution.bounds;
   else r.verified = ScriptClears(StageScript(stage, r.solution), {stage}, false, &r.why);
   return r;
 }
@@ -73,6 +77,7 @@ int All(const GameState& tables, const std::filesystem::path& dir, const Bounds&
   bool everyOne = true;
   std::string unsolved;
   for (int stage = 1; stage <= 20; ++stage) {
+    if (bounds.trace) *bounds.trace << "stage " << stage << ":\n";
     Solved r = SolveAndCheck(tables, stage, bounds);
     total += r.solution.seconds;
     table += TableRow(r) + "\n";
@@ -92,7 +97,7 @@ int All(const GameState& tables, const std::filesystem::path& dir, const Bounds&
   char totals[200];
   std::snprintf(totals, sizeof totals, "\nAll twenty stages searched in %.1f s (%lld positions at most per search).\n", total,
                 static_cast<long long>(bounds.maxNodes));
-  if (!unsolved.empty()) unsolved = "\nNot cleared within the bounds:\n\n" + unsolved;
+  if (!unsolved.empty()) unsolved = "\nNo way found within these bounds (which says nothing of whether one exists):\n\n" + unsolved;
   std::cout << table << totals;
   std::ifstream head(dir / "README.head.md");
   const std::string readme((std::istreambuf_iterator<char>(head)), std::istreambuf_iterator<char>());
@@ -150,6 +155,8 @@ int main(int argc, char** argv) {
         std::cerr << "vorlix-solve: --plan wants a width of 0 (no chain of aims) or more\n";
         return 2;
       }
+    } else if (a == "--trace") {
+      bounds.trace = &std::cerr;
     } else if (a == "--nodes" && hasValue) {
       bounds.maxNodes = std::atoll(argv[++i]);
       if (bounds.maxNodes < 1) {

@@ -112,7 +112,7 @@ struct Replay : ModelRun {
     model.dy = loaded.dy;
     model.matchDir = loaded.matchDir;
     size_t next = 0;
-    for (int tick = 1; s().gameState == 0 && tick < 3000; ++tick) {
+    for (int tick = 1; s().gameState == 0 && tick < 6000; ++tick) {
       uint8_t keys = 0;
       if (next < presses.size() && presses[next].tick == tick) keys = static_cast<uint8_t>(1 << presses[next++].key);
       for (int k = 0; k < 4; ++k) s().keyState[solver::kArrowCodes[k]] = (keys >> k) & 1;
@@ -160,6 +160,7 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
     size_t mostPresses;
     int leastMatches;
     int32_t leastMargin = 121;  // the hole never waits on window row 7 for a press
+    int32_t clearsAfter = 0;    // the play tick after which the goal settles
   } cases[] = {
       {"the goal right above the hole", kGoalAbove, 0, 1, 0},
       {"a wall broken by a match", kBehindWall, 0, 30, 1},
@@ -170,6 +171,11 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
       // No way keeps the hole off the bottom row; the quick pass at half a turn finds one that
       // leaves it there with half a turn to spare, where the last pass would wait to 8 ticks.
       {"stage 6, its way over the bottom row", nullptr, 6, 120, 2, 61},
+      // The goal (ring row 2, window row -6 at the start) comes into the window with the 7th ring
+      // turn and leaves it with the 14th, on play tick 123 + 13 * 120 = 1683; the way needs blocks
+      // that only the second pass of the ring brings within reach, so the goal settles after the
+      // row has come round again with the 23rd turn (tick 2763), past any horizon of 2400 ticks.
+      {"stage 16, its goal reached on the ring's second pass", nullptr, 16, 260, 2, 121, 2763},
   };
   GameState tables;
   InitTables(tables);
@@ -180,6 +186,7 @@ TEST_F(Replay, SolutionsClearTheirStagesOnTheRealGame) {
     ASSERT_TRUE(sol.found) << sol.bounds;
     EXPECT_LE(sol.presses.size(), c.mostPresses);
     EXPECT_GE(sol.margin, c.leastMargin);
+    EXPECT_GT(sol.clearTick, c.clearsAfter);
     EXPECT_GE(ExpectClears(map, sol), c.leastMatches);
   }
 }
@@ -226,13 +233,11 @@ TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
     EXPECT_TRUE(sol.presses.empty());
     EXPECT_LE(sol.nodes, (500 + 3 * 2000 + 2 * 40 * 2000) * static_cast<int64_t>(bounds.marginFloors.size()));
     EXPECT_NE(sol.bounds.find("margin >= 121: 500 positions, a beam of 50 over 2000, 2 x 2000 positions, a chain of aims 100 wide "
-                              "with 8 and then 20 aims a position, 100 positions an aim and 80000 in all, play ticks up to 2400"),
+                              "with 8 and then 20 aims a position, 100 positions an aim and 80000 in all"),
               std::string::npos)
         << sol.bounds;
     // Half a turn is tried only by the first look and the beam.
-    EXPECT_NE(sol.bounds.find("; margin >= 61: 500 positions, a beam of 50 over 2000, play ticks up to 2400; margin >= 1: "),
-              std::string::npos)
-        << sol.bounds;
+    EXPECT_NE(sol.bounds.find("; margin >= 61: 500 positions, a beam of 50 over 2000; margin >= 1: "), std::string::npos) << sol.bounds;
   }
 }
 
