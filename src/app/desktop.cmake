@@ -10,10 +10,10 @@ target_link_libraries(vorlix_desktop_pads PUBLIC vorlix_pads vorlix_input SDL2::
 
 # The program as a library, so that a test build can run it with damaged assets.
 add_library(vorlix_desktop STATIC desktop_run.cpp desktop_options.cpp desktop_keys.cpp desktop_input.cpp desktop_session.cpp
-            desktop_window.cpp desktop_sound.cpp)
+            desktop_window.cpp desktop_sound.cpp desktop_guide.cpp)
 target_include_directories(vorlix_desktop PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(vorlix_desktop PRIVATE VORLIX_VERSION="${PROJECT_VERSION}")
-target_link_libraries(vorlix_desktop PUBLIC vorlix_desktop_pads vorlix_script_runner vorlix_computer vorlix_demos vorlix_settings vorlix_controls SDL2::SDL2 X11::X11)
+target_link_libraries(vorlix_desktop PUBLIC vorlix_desktop_pads vorlix_script_runner vorlix_computer vorlix_demos vorlix_settings vorlix_controls vorlix_guide SDL2::SDL2 X11::X11)
 # Sound: the cues played through SDL_mixer.
 target_link_libraries(vorlix_desktop PUBLIC vorlix_cue_sounds SDL2_mixer::SDL2_mixer)
 # Network play: hosting or joining another machine's game.

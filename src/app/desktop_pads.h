@@ -26,6 +26,8 @@ class DesktopPads {
   // Takes a controller event: its keys are posted to the seam at the virtual time `at`. False
   // for any other event.
   bool Take(const SDL_Event& e, int64_t at);
+  // Whether a pad is plugged in now.
+  bool any() const { return !pads_.empty(); }
 
  private:
   struct Pad {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -15,6 +16,7 @@
 #include "bmp.h"
 #include "controls_screen.h"
 #include "desktop_input.h"
+#include "desktop_guide.h"
 #include "desktop_keys.h"
 #include "desktop_net.h"
 #include "desktop_options.h"
@@ -36,6 +38,9 @@ int64_t EpochMilliseconds() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The sooner of two waits in ms, where -1 is none.
+int64_t EarlierOf(int64_t a, int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
 class Loop {
  public:
   // `memory` is null when nothing is saved (--fresh, a replay, a demo); `restore` says whether what
@@ -44,10 +49,11 @@ class Loop {
        int level, settings::Memory* memory, bool restore)
       : g_(g), seam_(seam), window_(window), pads_(pads), sound_(sound), computer_(computer), level_(level), memory_(memory),
         restore_(restore), keys_(memory ? memory->settings().keys : settings::DefaultBindings()),
-        fullscreen_(window.fullscreen()) {}
+        fullscreen_(window.fullscreen()), guide_(g, [this] { LetGo(); }) {}
 
-  // The game's time: milliseconds since the game started.
-  int64_t Now() const { return static_cast<int64_t>(SDL_GetTicks64() - start_); }
+  // The game's time: milliseconds since the game started, the time it spent paused left out.
+  int64_t Now() const { return GameTime(SDL_GetTicks64()); }
+  int64_t GameTime(uint64_t ticks) const { return static_cast<int64_t>(ticks - start_) - guide_.PausedFor(ticks); }
 
   void Start(DesktopSession& session) {
     session_ = &session;
@@ -60,6 +66,12 @@ class Loop {
     // The computer's generators read the same clock as the game's seeding.
     seat_.emplace(seam_, g_, static_cast<computer::Side>(computer_), level_, static_cast<uint64_t>(g_.clockBase));
     if (computer_ != 0) window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
+    // The very first run opens the help over the title, once: the settings file made now says so.
+    if (memory_ && memory_->firstRun()) {
+      guide_.OpenHelp(Scene(), SDL_GetTicks64());
+      memory_->SaveSettingsNow();
+    }
+    replaying_ = session.Replaying();
     window_.Show();
     sound_.Look(g_);
     Redraw();
@@ -68,12 +80,14 @@ class Loop {
   // Runs until the window is closed.
   void Run() {
     for (;;) {
-      const int64_t next = seam_.NextTime();
+      // A paused game has nothing due: the loop sleeps until an event, but for a notice to take away.
+      const int64_t next = guide_.paused() ? -1 : seam_.NextTime();
+      const int64_t notice = EarlierOf(guide_.NoticeLeft(SDL_GetTicks64()), notice_.Left(SDL_GetTicks64()));
       SDL_Event e;
       bool have = false;
-      if (next < 0) {
+      if (next < 0 && notice < 0) {
         have = SDL_WaitEvent(&e) != 0;
-      } else if (const int64_t wait = next - Now(); wait > 0) {
+      } else if (const int64_t wait = EarlierOf(next < 0 ? -1 : next - Now(), notice); wait > 0) {
         // Whole milliseconds on a millisecond clock: the wait ends at or after the tick's time,
         // never a moment before it, so the loop never spins on a zero timeout.
         have = SDL_WaitEventTimeout(&e, static_cast<int>(wait)) != 0;
@@ -83,6 +97,7 @@ class Loop {
         have = SDL_PollEvent(&e) != 0;
       }
       Advance(Now());
+      if (notice >= 0 && guide_.NoticeLeft(SDL_GetTicks64()) < 0) Redraw();
       ShowIfChanged();
       if (notice_.RunOut(SDL_GetTicks64())) Redraw();
     }
@@ -93,16 +108,23 @@ class Loop {
   bool Handle(const SDL_Event& e) {
     // Ticks that fell due before the event come first, as they would on a loop that never sleeps
     // late; the event's stamp is SDL's millisecond count, the same clock as Now() without the offset.
-    const int64_t at = static_cast<int64_t>(e.common.timestamp) - static_cast<int64_t>(start_);
-    if (at > g_.win.now() && at <= Now()) Advance(at);
+    const int64_t at = GameTime(e.common.timestamp);
+    if (!guide_.paused() && at > g_.win.now() && at <= Now()) Advance(at);
     if (window_.TakeEvent(e)) {
       if (window_.needsFrame()) Redraw();
       KeepFullscreen();
       return true;
     }
     if (e.type == SDL_QUIT) return false;
+    if (!controls_.open()) {
+      // M mutes on every screen, also over the help and in a pause.
+      if (Mutes(e)) return true;
+      const bool helpWasOpen = guide_.helpOpen(), wasPaused = guide_.paused();
+      const bool taken = guide_.Take(e, SDL_GetTicks64(), Scene());
+      if (guide_.helpOpen() != helpWasOpen || guide_.paused() != wasPaused || (taken && guide_.helpOpen())) Redraw();
+      if (taken) return true;
+    }
     if (Controls(e)) return true;
-    if (Mutes(e)) return true;
     if (ChoosesComputer(e)) return true;
     if (PostKeyboardEvent(seam_, e, g_.win.now(), keys_) || pads_.Take(e, g_.win.now())) Advance(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
@@ -179,6 +201,12 @@ class Loop {
   void Advance(int64_t t) {
     sound_.AdvanceTo(t, seam_, g_, [this](int64_t n) { seat_->AdvanceTo(n); });
     session_->Advanced(seam_, g_);
+    if (replaying_ && !session_->Replaying()) {
+      replaying_ = false;
+      guide_.Notice(session_->demo() ? "The demo is over: the keyboard plays now." : "The replay is over: the keyboard plays on.",
+                    SDL_GetTicks64());
+      g_.win.Present();
+    }
     if (memory_) memory_->Watch(g_, static_cast<int>(seat_->side()), seat_->level());
   }
 
@@ -192,15 +220,34 @@ class Loop {
       // Over a copy: frame_ stays the game's own.
       overlay_ = frame_;
       controls_.Draw(overlay_, *g_.text, KeyLabel);
-      window_.Present(overlay_);
-    } else if (notice_.shown()) {
-      overlay_ = frame_;
-      notice_.Draw(overlay_, *g_.text);
-      window_.Present(overlay_);
     } else {
-      window_.Present(frame_);
+      guide_.Draw(frame_, overlay_, work(g_).surface, Scene(), SDL_GetTicks64());
     }
+    // The sound's notice at the top, clear of the markers over the wells.
+    if (notice_.shown()) notice_.Draw(overlay_, *g_.text);
+    window_.Present(overlay_);
     g_.win.ClearDirty();
+  }
+
+  // Every key held let go, as when the window loses the keyboard, with the game up to now.
+  void LetGo() {
+    seam_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, input::EventKind::FocusLost));
+    Advance(g_.win.now());
+  }
+
+  // What the guide needs to know of the screen and of who plays.
+  guide::Scene Scene() const {
+    guide::Scene s = guide::SceneOf(g_);
+    s.replay = replaying_;
+    s.demo = replaying_ && session_ && session_->demo();
+    s.controls = memory_ != nullptr;
+    if (seat_) {
+      for (int well = 0; well < 2; ++well) s.computer[static_cast<size_t>(well)] = computer::Plays(seat_->side(), well);
+      s.level = seat_->level();
+    }
+    for (int a = 0; a < settings::kActionCount; ++a) s.labels[static_cast<size_t>(a)] = KeyLabel(keys_[static_cast<size_t>(a)]);
+    s.pads = pads_.any();
+    return s;
   }
 
   Game& g_;
@@ -218,6 +265,8 @@ class Loop {
   settings::Bindings keys_;
   bool fullscreen_;
   controls::ControlsScreen controls_;
+  DesktopGuide guide_;
+  bool replaying_ = false;  // a replay or demo owns the keys
   Surface frame_, overlay_;
 };
 

@@ -95,14 +95,16 @@ void DesktopSession::Start(input::InputSeam& seam, int64_t epochMs) {
     return;
   }
   seam.Start(replay_.seed, replay_.startDraws, replay_.startDrawsText);
-  const input::SourceId source = seam.AddSource("replay");
-  seam.SetOwnerOfAll(source);
-  input::PostReplay(seam, replay_, source);
-  if (demo_) handOver_.emplace(replay_, source);
+  source_ = seam.AddSource("replay");
+  seam.SetOwnerOfAll(source_);
+  input::PostReplay(seam, replay_, source_);
+  if (demo_) handOver_.emplace(replay_, source_);
+  playing_ = true;
 }
 
 void DesktopSession::Advanced(input::InputSeam& seam, const Game& g) {
   if (handOver_) handOver_->Check(seam, g);
+  if (playing_ && !seam.Alive(source_)) playing_ = false;
 }
 
 void DesktopSession::Finish(Game& g, int64_t at) {

@@ -32,6 +32,9 @@ class DesktopSession {
   void Advanced(input::InputSeam& seam, const Game& g);
   // The window closed with the game at time `at`: the recording's last wait, the state file.
   void Finish(Game& g, int64_t at);
+  // Whether a replay or demo still owns the keys; false once it has handed them to the keyboard.
+  bool Replaying() const { return playing_; }
+  bool demo() const { return demo_; }
   // The recording, for a game whose keys do not come through a seam (network play); none when
   // nothing is recorded.
   input::ScriptRecorder* recorder() { return recorder_.get(); }
@@ -40,6 +43,9 @@ class DesktopSession {
   void WriteLine(const std::string& line);
 
   bool replaying_ = false, demo_ = false;
+  input::SourceId source_ = input::kKeyboard;
+  // Latched off the first time the replay is seen gone: a later source may reuse its id.
+  bool playing_ = false;
   std::optional<demos::HandOver> handOver_;
   input::Replay replay_;
   std::string recordPath_, statePath_;

@@ -75,6 +75,8 @@ class SoundNotice {
   // True once, when the notice has just run out and the frame must be drawn without it.
   bool RunOut(uint64_t now);
   bool shown() const { return shown_; }
+  // Milliseconds until it runs out (0: now), or -1 while none is shown: a paused game's loop wakes then.
+  int64_t Left(uint64_t now) const { return !shown_ ? -1 : now < until_ ? static_cast<int64_t>(until_ - now) : 0; }
   // Draws the notice over `frame` (a copy of the game's frame, never the game's own).
   void Draw(Surface& frame, const TextRenderer& text) const;
 

@@ -32,6 +32,11 @@ class Memory {
 
   Settings& settings() { return settings_; }
   void SaveSettings() { store_.Save(settings_); }
+  // No settings file was there at start: the first run here.
+  bool firstRun() const { return store_.firstRun(); }
+  // Writes the settings file even when nothing differs from the defaults, so that the next start
+  // is no first run.
+  void SaveSettingsNow() { store_.SaveNow(settings_); }
 
  private:
   Store& store_;

@@ -256,6 +256,13 @@ void Store::Save(const Settings& s) {
   Write(files_.settings, FormatSettings(s));
 }
 
+void Store::SaveNow(const Settings& s) {
+  if (!open_) return;
+  settings_ = s;
+  if (holdSettings_) return;
+  Write(files_.settings, FormatSettings(s));
+}
+
 void Store::Save(const Progress& p) {
   if (!open_ || p == progress_) return;
   progress_ = p;

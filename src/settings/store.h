@@ -83,6 +83,8 @@ class Store {
   // Writes the file when the value differs from the last one read or written.
   void Save(const Settings& s);
   void Save(const Progress& p);
+  // Writes the settings file whatever it held: a first run leaves the file behind.
+  void SaveNow(const Settings& s);
 
  private:
   template <typename Value>

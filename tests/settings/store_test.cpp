@@ -187,6 +187,20 @@ TEST(Store, WhatIsSavedIsReadBackAtTheNextStartAndNoFileMeansAFirstRun) {
   EXPECT_TRUE(second.store.progress() == p);
 }
 
+TEST(Store, AFirstRunWithNothingChangedStillLeavesAFileSoTheNextStartIsNoFirstRun) {
+  TempFolder t;
+  const Files files = In(t);
+  Opened first = Open(files);
+  ASSERT_TRUE(first.store.firstRun());
+  first.store.Save(Settings{});  // the defaults, as read: nothing to write
+  EXPECT_TRUE(Open(files).store.firstRun());
+  first.store.SaveNow(Settings{});
+  Opened second = Open(files);
+  EXPECT_FALSE(second.store.firstRun());
+  EXPECT_TRUE(second.warnings.empty());
+  EXPECT_TRUE(second.store.settings() == Settings{});
+}
+
 TEST(Store, AClosedStoreReadsAndWritesNothing) {
   TempFolder t;
   Store closed;

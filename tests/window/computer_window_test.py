@@ -8,10 +8,11 @@ import subprocess
 import sys
 import time
 
-from xsession import (PATIENCE, XSession, check, differences, parse_window_arguments, read_bmp24, run_test, wait_exit,
-                     window_test_arguments, write_png)
+from xsession import (FOOTER, MARKERS, PATIENCE, XSession, check, differences, parse_window_arguments, read_bmp24, run_test,
+                      wait_exit, window_test_arguments, write_png)
 
 TAP = 0.04  # shorter than a tick: a tap acts once
+MARKER_TEXT = 0xFFFF8C  # the markers' words (src/guide/overlay.h, kKey)
 
 
 def runner_frames(script_binary, work):
@@ -126,12 +127,21 @@ def main():
     frames, replayed = replay_frames(a.script, recording, around - 1000, around + 1000, 10, a.work)
     check(replayed == open(state).read().strip(), 'the replay does not end in the state the window ended in')
     print('replay: the recording, played without a computer, ends in the window\'s state')
-    wanted = bmp_pixels(playing)
-    hits = [t for t, path in frames.items() if open(path, 'rb').read()[-len(wanted):] == wanted]
+    # The wells' rows, below the markers and above the footer, which the window draws over the frame.
+    stride = (playing.width * 3 + 3) & ~3
+    rows = slice((playing.height - 1 - FOOTER[1] + 1) * stride, (playing.height - MARKERS[0][3] - 1) * stride)
+    wanted = bmp_pixels(playing)[rows]
+    hits = [t for t, path in frames.items()
+            if open(path, 'rb').read()[-len(bmp_pixels(playing)):][rows] == wanted and not differences(playing, read_bmp24(path))]
     if not hits:
         write_png(playing, os.path.join(a.work, 'playing-window.png'))
         check(False, f'none of the replay\'s frames {around - 1000}..{around + 1000} ms shows the captured game')
     print(f'replay: the frame at {hits[0]} ms is the window captured {seen_after:.2f} s after Space')
+    # Both wells played by the computer at level 1: "CPU 1" over each, in the markers' colour.
+    for well, box in enumerate(MARKERS):
+        text = [(x, y) for y in range(box[1], box[3] + 1) for x in range(box[0], box[2] + 1) if playing.at(x, y) == MARKER_TEXT]
+        check(len(text) > 20, f'no marker over well {well} while the computer plays it')
+    print('markers: over both wells while the computer played them')
     for t, path in frames.items():
         os.remove(path)
     print('computer window test: passed')

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from xsession import (XSession, check, close_and_check, parse_window_arguments, read_bmp24, run_test, wait_exit,
+from xsession import (XSession, check, close_and_check, parse_window_arguments, played_before, read_bmp24, run_test, wait_exit,
                       window_test_arguments, write_png)
 
 CAPTION = 'vorlix Ver.0.99'
@@ -51,6 +51,7 @@ def label_pixels(picture):
 def layout(a):
     xdg = os.path.join(a.work, 'xdg')
     shutil.rmtree(xdg, ignore_errors=True)
+    played_before(xdg)
     recording = os.path.join(a.work, 'fr.vsc')
     with XSession() as session:
         session.run('setxkbmap', 'fr')
@@ -84,6 +85,7 @@ def layout(a):
 def remap(a):
     xdg = os.path.join(a.work, 'xdg')
     shutil.rmtree(xdg, ignore_errors=True)
+    played_before(xdg)
     with XSession() as session:
         for run in ('first', 'restarted'):
             recording = os.path.join(a.work, run + '.vsc')
@@ -112,6 +114,7 @@ def progress(a):
     xdg = os.path.join(a.work, 'xdg')
     shutil.rmtree(xdg, ignore_errors=True)
     os.makedirs(os.path.join(xdg, 'state', 'vorlix'))
+    played_before(xdg)
     with open(os.path.join(xdg, 'state', 'vorlix', 'progress.ini'), 'w') as f:
         f.write('cleared = 1 3\n')
     stage1, stage2, stage3 = 0x1E5AD2, 0x285AC8, 0x325ABE

@@ -136,21 +136,61 @@ def write_png(picture, path):
         f.write(chunk(b'IEND', b''))
 
 
-def differences(seen, expected, ignore=()):
-    """Pixels that differ, outside the rectangles (x0, y0, x1, y1) of `ignore`, as (x, y, seen, expected)."""
+# What the program draws over the game's frame (src/guide/overlay.h), in the frame's pixels
+# (x0, y0, x1, y1 inclusive): the footer's band and the marker boxes over the two wells. Inside
+# them the frame is dimmed to a quarter, and text is drawn in one of GUIDE_TEXT's colours.
+FOOTER = (0, 340, 558, 358)
+MARKERS = ((40, 12, 139, 31), (420, 12, 519, 31))
+GUIDE_BANDS = (FOOTER,) + MARKERS
+GUIDE_TEXT = frozenset((0xEBEBEB, 0xFFFF8C, 0x8CFFAA, 0xFFEBAA))
+FRAME = (559, 359)
+
+
+def dimmed(p):
+    return (p >> 2) & 0x3F3F3F
+
+
+def frame_place(width, height):
+    """Where the program puts its frame on an area of this size: the largest whole scale, centred."""
+    scale = max(1, min(width // FRAME[0], height // FRAME[1]))
+    return scale, max(0, (width - FRAME[0] * scale) // 2), max(0, (height - FRAME[1] * scale) // 2)
+
+
+def in_band(x, y, place, bands=GUIDE_BANDS):
+    scale, x0, y0 = place
+    fx, fy = (x - x0) // scale, (y - y0) // scale
+    return any(b[0] <= fx <= b[2] and b[1] <= fy <= b[3] for b in bands)
+
+
+def guide_pixel(seen, expected):
+    """Whether `seen` is what the guide makes of the frame's pixel `expected`."""
+    return seen == dimmed(expected) or seen in GUIDE_TEXT
+
+
+def differences(seen, expected, ignore=(), guides=True):
+    """Pixels that differ, outside the rectangles (x0, y0, x1, y1) of `ignore`, as (x, y, seen, expected).
+    With `guides`, a pixel inside the guide's bands that is the expected one dimmed or in a text
+    colour is the guide's drawing over the frame (`seen` is the window), not a difference."""
     if (seen.width, seen.height) != (expected.width, expected.height):
         return [(-1, -1, (seen.width, seen.height), (expected.width, expected.height))]
     if seen.pixels == expected.pixels:
         return []
+    place = frame_place(seen.width, seen.height)
     out = []
     for y in range(seen.height):
         for x in range(seen.width):
             if any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in ignore):
                 continue
             a, b = seen.at(x, y), expected.at(x, y)
-            if a != b:
+            if a != b and not (guides and guide_pixel(a, b) and in_band(x, y, place)):
                 out.append((x, y, a, b))
     return out
+
+
+def footer_text(seen, colour=None):
+    """The pixels of guide text in the footer band of a window showing the frame at zoom 1."""
+    return {(x, y) for y in range(FOOTER[1], FOOTER[3] + 1) for x in range(FOOTER[0], FOOTER[2] + 1)
+            if (seen.at(x, y) in GUIDE_TEXT if colour is None else seen.at(x, y) == colour)}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -168,9 +208,21 @@ def private_xdg(env, folder=None):
             _xdg_root = tempfile.mkdtemp(prefix='vorlix-xdg-')
             atexit.register(shutil.rmtree, _xdg_root, True)
         folder = tempfile.mkdtemp(dir=_xdg_root)
+        played_before(folder)
     env['XDG_CONFIG_HOME'] = os.path.join(folder, 'config')
     env['XDG_STATE_HOME'] = os.path.join(folder, 'state')
     return env
+
+
+def played_before(folder):
+    """A settings folder in which the game has run before: a settings file with a default value,
+    so that the first run's help does not open over the title."""
+    path = os.path.join(folder, 'config', 'vorlix')
+    os.makedirs(path, exist_ok=True)
+    settings = os.path.join(path, 'settings.ini')
+    if not os.path.exists(settings):
+        with open(settings, 'w') as f:
+            f.write('level = 3\n')
 
 
 # ---------------------------------------------------------------------------------------------

@@ -1,0 +1,231 @@
+"""Pause, help, hints and markers in the real window: Pause, F1 and a minimised window pause a game,
+whose picture then stands still until a resume key; a recording with those pauses replays in
+vorlix-script to the window's state; the help opens by itself on the very first run, over the title
+and over a game; the footer and the markers read at more than 4.5 : 1; a replay is marked and says
+when the keyboard takes over; a computer's well is marked."""
+import os
+import subprocess
+import sys
+import time
+
+from xsession import (FOOTER, Failure, GUIDE_TEXT, MARKERS, PATIENCE, XSession, check, close_and_check, differences,
+                      parse_window_arguments, read_bmp24, run_script, run_test, wait_exit, window_test_arguments,
+                      write_png)
+
+CAPTION = 'vorlix Ver.0.99'
+TITLE = 0xFFEBAA   # headings: "PAUSED", "HOW TO PLAY" (src/guide/overlay.h)
+KEY = 0xFFFF8C     # key names, and the markers' words
+NOTICE = 0x8CFFAA  # a notice: the keyboard takes over
+PAUSED_BOX = (150, 130, 410, 170)   # where "PAUSED" stands
+HEADING_BOX = (0, 0, 558, 30)      # the help's heading line
+
+
+def luminance(p):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * channel(p >> 16 & 255) + 0.7152 * channel(p >> 8 & 255) + 0.0722 * channel(p & 255)
+
+
+def contrast(picture, box):
+    """The lowest contrast between any text pixel and the brightest other pixel in a box: every
+    line of it reads at least this well."""
+    x0, y0, x1, y1 = box
+    pixels = [picture.at(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)]
+    text = [p for p in pixels if p in GUIDE_TEXT]
+    ground = [p for p in pixels if p not in GUIDE_TEXT]
+    check(text, f'no text in {box}')
+    return (min(map(luminance, text)) + 0.05) / (max(map(luminance, ground)) + 0.05)
+
+
+def count(picture, colour, box):
+    x0, y0, x1, y1 = box
+    return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1) if picture.at(x, y) == colour)
+
+
+class Window:
+    def __init__(self, session, a, name, *options, xdg=None, caption=CAPTION):
+        self.session, self.a, self.name = session, a, name
+        self.err = open(os.path.join(a.work, name + '.err'), 'w+')
+        self.launched = time.monotonic()
+        self.process = session.start([a.vorlix, '--zoom', '1', *options], subprocess.DEVNULL, self.err, xdg=xdg)
+        self.window = session.find_window(caption)
+        session.focus(self.window)
+        time.sleep(0.3)
+
+    def tap(self, key, pause=0.3):
+        self.session.run('xdotool', 'keydown', key, 'sleep', '0.06', 'keyup', key)
+        time.sleep(pause)
+
+    def capture(self):
+        return self.session.capture(self.window)
+
+    def wait_for(self, what, test):
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            try:
+                seen = self.capture()
+            except Failure:
+                # Not mapped yet: a window coming back from the task bar.
+                seen = None
+            if seen is not None and test(seen):
+                return seen
+            if time.monotonic() > deadline:
+                if seen is not None:
+                    write_png(seen, os.path.join(self.a.work, f'{self.name}-{what.replace(" ", "_")}.png'))
+                raise Failure(f'{self.name}: {what}: not seen (picture in {self.a.work})')
+            time.sleep(0.1)
+
+    def still(self, what):
+        """The picture stands still for 1.5 s: the game's clock stopped (its wells scroll otherwise)."""
+        first = self.capture()
+        time.sleep(1.5)
+        check(self.capture().pixels == first.pixels, f'{self.name}: {what}: the picture moved')
+        print(f'{self.name}: {what}: the picture stood still for 1.5 s')
+        return first
+
+    def moving(self, what):
+        """The game runs: two pictures a moment apart differ."""
+        first = self.capture()
+        self.wait_for(what, lambda seen: seen.pixels != first.pixels)
+        print(f'{self.name}: {what}: the game runs')
+
+    def close(self):
+        close_and_check(self.session, self.window, self.process, self.err, self.name)
+        self.closed = time.monotonic()
+
+
+def paused_shown(seen):
+    return count(seen, TITLE, PAUSED_BOX) > 50
+
+
+def help_shown(seen):
+    return count(seen, TITLE, HEADING_BOX) > 50
+
+
+def pause(a):
+    """A VORLIX game paused by Pause, by F1 and by minimising, resumed by Pause, Space and Pause; the
+    recording replays to the same state, and is shorter than the time the window was open by at
+    least the time it was certainly paused."""
+    record, state = os.path.join(a.work, 'paused.vsc'), os.path.join(a.work, 'paused-state.json')
+    paused_for = 0.0
+    with XSession(window_manager=True) as session:
+        w = Window(session, a, 'pause', '--record', record, '--state-on-exit', state)
+        w.tap('space')
+        w.moving('the game started')
+        footer = w.capture()
+        figures = {'footer': contrast(footer, FOOTER)}
+        # Pause.
+        w.tap('Pause', 0)
+        since = time.monotonic()
+        seen = w.wait_for('PAUSED', paused_shown)
+        figures['paused'] = contrast(seen, PAUSED_BOX)
+        w.still('paused by Pause')
+        w.tap('x')   # any other key changes nothing
+        w.still('a key other than the resume keys')
+        paused_for += time.monotonic() - since - 0.3
+        w.tap('Pause')
+        w.moving('resumed by Pause')
+        # F1: the help over the game, which stays paused when the help closes.
+        w.tap('F1', 0)
+        since = time.monotonic()
+        seen = w.wait_for('the help over the game', help_shown)
+        figures['help'] = contrast(seen, (230, 36, 558, 230))
+        write_png(seen, os.path.join(a.work, 'help-over-game.png'))
+        w.still('the help over the game')
+        w.tap('Right')
+        w.tap('Escape')
+        w.wait_for('PAUSED after the help', paused_shown)
+        w.still('after the help closed')
+        paused_for += time.monotonic() - since - 0.3
+        w.tap('space')
+        w.moving('resumed by Space')
+        # Minimised: paused, and still paused when the window is back.
+        since = time.monotonic()
+        session.run('xdotool', 'windowminimize', '--sync', str(w.window))
+        time.sleep(1.0)
+        session.run('xdotool', 'windowactivate', '--sync', str(w.window))
+        session.focus(w.window)
+        w.wait_for('PAUSED after minimising', paused_shown)
+        w.still('back from the task bar')
+        paused_for += time.monotonic() - since - 0.3
+        w.tap('Pause')
+        w.moving('resumed after minimising')
+        w.tap('Escape')
+        last = w.capture()
+        w.close()
+    open_for = w.closed - w.launched
+    waits = sum(int(l.split()[1]) for l in open(record) if l.startswith('wait '))
+    check(waits <= (open_for - paused_for) * 1000,
+          f'the recording lasts {waits} ms: the window was open {open_for:.1f} s, paused at least {paused_for:.1f} s')
+    print(f'recording: {waits} ms of game in {open_for:.1f} s open, of which at least {paused_for:.1f} s paused')
+    final_state, frame = run_script(a.script, open(record).read(), a.work, 'paused-replayed')
+    check(final_state == open(state).read().strip(), 'vorlix-script on the recording with pauses ends in another state')
+    check(not differences(last, frame), 'vorlix-script on the recording with pauses ends on another picture')
+    print('vorlix-script: the recording with three pauses ends in the window\'s state and picture')
+    for what, figure in figures.items():
+        check(figure >= 4.5, f'{what}: contrast {figure:.2f} : 1')
+        print(f'contrast of the {what}: at least {figure:.2f} : 1')
+
+
+def first_run(a):
+    """An empty settings folder: the help over the title, then the menu as the runner shows it, with
+    no key of the help's reaching the game; the next start opens on the menu, and F1 opens the help."""
+    xdg = os.path.join(a.work, 'first-xdg')
+    subprocess.run(['rm', '-rf', xdg], check=True)
+    _, menu = run_script(a.script, 'wait 300', a.work, 'first-menu')
+    with XSession() as session:
+        w = Window(session, a, 'first-run', xdg=xdg)
+        seen = w.wait_for('the help by itself', help_shown)
+        write_png(seen, os.path.join(a.work, 'first-run-help.png'))
+        w.tap('Right')
+        w.tap('Down')
+        w.tap('Escape')
+        w.wait_for('the menu untouched after the help', lambda s: not differences(s, menu))
+        w.close()
+        check(os.path.exists(os.path.join(xdg, 'config', 'vorlix', 'settings.ini')), 'no settings file after the first run')
+        w = Window(session, a, 'second-run', xdg=xdg)
+        time.sleep(0.5)
+        check(not differences(w.capture(), menu), 'the second start does not open on the menu')
+        w.tap('F1')
+        w.wait_for('F1 over the title', help_shown)
+        w.tap('F1')
+        w.wait_for('the menu after F1 again', lambda s: not differences(s, menu))
+        w.close()
+    print('first run: the help over the title, closed onto the untouched menu; the next start without it; F1 opens it')
+
+
+def markers(a):
+    """A computer's well marked "CPU 2" in a WALL game; a replay of it marked "REPLAY" on both wells,
+    then the notice that the keyboard plays on once it has ended."""
+    record = os.path.join(a.work, 'cpu.vsc')
+    with XSession() as session:
+        w = Window(session, a, 'computer', '--computer', 'left', '--level', '2', '--record', record,
+                   caption=CAPTION + ' - computer: left, level 2')
+        w.tap('d')
+        w.tap('space')
+        seen = w.wait_for('CPU 2 over the left well', lambda s: count(s, KEY, MARKERS[0]) > 20)
+        check(count(seen, KEY, MARKERS[1]) == 0, 'a marker over the keyboard\'s own well')
+        figure = contrast(seen, MARKERS[0])
+        check(figure >= 4.5, f'marker contrast {figure:.2f} : 1')
+        print(f'computer: marker over its well alone, contrast at least {figure:.2f} : 1')
+        time.sleep(1.0)
+        w.tap('Escape')
+        w.close()
+        w = Window(session, a, 'replay', '--replay', record)
+        w.wait_for('REPLAY over both wells', lambda s: all(count(s, KEY, m) > 20 for m in MARKERS))
+        seen = w.wait_for('the notice of the hand-over', lambda s: count(s, NOTICE, FOOTER) > 50)
+        check(not any(count(seen, KEY, m) for m in MARKERS), 'the markers stay after the hand-over')
+        print('replay: marked over both wells, then the notice that the keyboard plays on')
+        w.close()
+
+
+def main():
+    ap = window_test_arguments()
+    ap.add_argument('mode', choices=('pause', 'first-run', 'markers'))
+    a = parse_window_arguments(ap)
+    {'pause': pause, 'first-run': first_run, 'markers': markers}[a.mode](a)
+
+
+if __name__ == '__main__':
+    sys.exit(run_test(main))
