@@ -2,6 +2,7 @@
 // clock, and the overlays drawn over a copy of the frame.
 #include "desktop_guide.h"
 
+#include "desktop_net_options.h"
 #include "overlay.h"
 
 namespace vorlix {
@@ -93,6 +94,28 @@ void DesktopGuide::Draw(const Surface& frame, Surface& shown, const Surface& she
     if (!marks[static_cast<size_t>(well)].empty()) guide::DrawMarker(shown, text, well, marks[static_cast<size_t>(well)]);
   if (NoticeLeft(ticks) > 0) guide::DrawFooter(shown, text, {{notice_, guide::kNotice, guide::kSmallBold}});
   else guide::DrawFooter(shown, text, guide::FooterHint(scene));
+}
+
+void DrawNetWaiting(const Game& g, Surface& shown, const NetView& v) {
+  using guide::kKey;
+  const std::string port = std::to_string(v.port);
+  if (!v.online.empty()) {
+    guide::DrawWaiting(shown, *g.text, "MEETING ONLINE",
+                       {{{v.online, kKey}}, {{"Escape", kKey}, {" or closing the window cancels."}}});
+  } else if (v.host) {
+    // The usual port may be left out of the other machine's command.
+    const bool usual = v.port == NetOptions{}.port;
+    guide::DrawWaiting(shown, *g.text, "WAITING FOR A PLAYER",
+                       {{{"This machine waits on UDP port "}, {port, kKey}, {"."}},
+                        {{"On the other machine: "}, {"vorlix --join", kKey}, {" and this machine's name or address"},
+                         {usual ? "." : ", then "}, {usual ? "" : ":" + port, kKey}, {usual ? "" : "."}},
+                        {{"Escape", kKey}, {" or closing the window cancels."}}});
+  } else {
+    guide::DrawWaiting(shown, *g.text, "JOINING",
+                       {{{"Calling "}, {v.where, kKey}, {" on UDP port "}, {port, kKey}, {"."}},
+                        {{"The game starts as soon as the host answers."}},
+                        {{"Escape", kKey}, {" or closing the window cancels."}}});
+  }
 }
 
 }  // namespace vorlix

@@ -30,6 +30,16 @@
 
 namespace vorlix {
 
+// What network play adds to the guide: the waiting screen until the game begins, and this
+// machine's well and the connection's figures once it has.
+struct NetView {
+  bool waiting = true, host = true;
+  std::string where;  // the host called, as the command line gave it
+  uint16_t port = 0;
+  std::string online;  // a game met through a server: what the meeting is doing, as the caption says
+};
+void DrawNetWaiting(const Game& g, Surface& shown, const NetView& v);
+
 class DesktopGuide {
  public:
   static constexpr uint64_t kNoticeMs = 4000;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop_guide.h"
 #include "desktop_keys.h"
 #include "desktop_sound.h"
 #include "desktop_window.h"
@@ -125,22 +126,39 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
   const auto now = [&] { return static_cast<int64_t>(SDL_GetTicks64() - start); };
   const std::string where = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
   std::string caption;
-  Surface frame;
+  Surface frame, shown;
   bool wroteApart = false;
   NetRecording recording(files.recorder());
   DesktopSound sound(!mute);
   SoundNotice notice;
-  Surface noticed;
   sound.Look(g);
+  // Network play never pauses, so the guide never has keys to let go of.
+  DesktopGuide guide(g, [] {});
+  NetView view{true, host, where, o.port, {}};
+  const auto scene = [&] {
+    guide::Scene s = guide::SceneOf(g);
+    s.network = true;
+    s.peerLeft = session.phase() == net::Session::Phase::PeerLeft;
+    s.ownWell = session.playing() && session.side() == net::Side::Right ? 1 : 0;
+    if (s.peerLeft) s.netStatus = "the peer left: this keyboard plays both";
+    else if (session.roundTrip() >= 0)
+      s.netStatus = "round trip " + std::to_string(session.roundTrip()) + " ms, delay " + std::to_string(session.delay()) + " ms";
+    const settings::Bindings keys = settings::DefaultBindings();
+    for (int a = 0; a < settings::kActionCount; ++a) s.labels[static_cast<size_t>(a)] = KeyLabel(keys[static_cast<size_t>(a)]);
+    return s;
+  };
+  // Until the game begins the window shows a screen of its own, not the menu that is not yet drawn.
   const auto redraw = [&] {
     g.win.Compose(frame);
-    if (notice.shown()) {
-      noticed = frame;
-      notice.Draw(noticed, *g.text);
-      window.Present(noticed);
+    if (session.phase() == net::Session::Phase::Waiting && !guide.helpOpen()) {
+      shown = frame;
+      DrawNetWaiting(g, shown, view);
     } else {
-      window.Present(frame);
+      guide.Draw(frame, shown, work(g).surface, scene(), SDL_GetTicks64());
     }
+    // The sound's notice at the top, clear of the markers over the wells.
+    if (notice.shown()) notice.Draw(shown, *g.text);
+    window.Present(shown);
     g.win.ClearDirty();
   };
   redraw();
@@ -152,6 +170,16 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
       // F11 and Alt+Enter belong to this window alone: the other machine never hears of them.
       if (window.TakeEvent(e)) {
         if (window.needsFrame()) redraw();
+        continue;
+      }
+      if (session.phase() == net::Session::Phase::Waiting && e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE &&
+          !guide.helpOpen()) {
+        session.Leave();
+        transport->Flush();
+        return 0;
+      }
+      if (guide.Take(e, SDL_GetTicks64(), scene())) {
+        redraw();
         continue;
       }
       switch (e.type) {
@@ -207,15 +235,18 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
       WriteApartSession(session, host, states);
     }
     std::string status = session.Status();
-    if (door)
+    if (door) {
       status = door->Caption(status, session.phase() == net::Session::Phase::Waiting);
-    else if (session.phase() == net::Session::Phase::Waiting)
+      view.online = status;  // the waiting screen says what the caption says
+    } else if (session.phase() == net::Session::Phase::Waiting)
       status = host ? "waiting for a player on port " + std::to_string(o.port)
                     : "joining " + where + ":" + std::to_string(o.port);
     const std::string wanted = status.empty() ? kCaption : std::string(kCaption) + " - " + status;
     if (wanted != caption) {
       caption = wanted;
       SDL_SetWindowTitle(sdl, caption.c_str());
+      // The footer shows the same figures.
+      redraw();
     }
     if (g.win.dirty() || notice.RunOut(SDL_GetTicks64())) redraw();
   }

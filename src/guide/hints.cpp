@@ -84,7 +84,7 @@ std::array<std::string, 2> Markers(const Scene& s) {
     std::string& m = marks[static_cast<size_t>(well)];
     if (s.demo) m = "DEMO";
     else if (s.replay) m = "REPLAY";
-    else if (s.network) m = well == s.ownWell ? "YOU" : "PEER";
+    else if (s.network && !s.peerLeft) m = well == s.ownWell ? "YOU" : "PEER";
     else if (TwoPlayer(s) && s.computer[static_cast<size_t>(well)]) m = "CPU " + std::to_string(s.level);
   }
   return marks;

@@ -33,6 +33,7 @@ struct Scene {
   // Who plays: a replay or demo owns the keys; the computer plays these wells at `level`; network
   // play with this machine's well `ownWell`.
   bool replay = false, demo = false, network = false, controls = false;
+  bool peerLeft = false;    // network play whose peer has gone: this keyboard plays both wells
   std::array<bool, 2> computer{};
   int level = 3;
   int ownWell = 0;

@@ -50,4 +50,15 @@ void DrawPaused(Surface& frame, const TextRenderer& text, const std::string& res
   DrawCentred(frame, text, frame.width / 2, 175, {{resume, kKey, kSmallBold}});
 }
 
+void DrawWaiting(Surface& frame, const TextRenderer& text, const std::string& heading,
+                 const std::vector<std::vector<Part>>& lines) {
+  frame.Fill(kWaitingGround);
+  DrawCentred(frame, text, frame.width / 2, 110, {{heading, kTitle, kLarge}});
+  int32_t y = 160;
+  for (const auto& line : lines) {
+    DrawCentred(frame, text, frame.width / 2, y, line);
+    y += 22;
+  }
+}
+
 }  // namespace vorlix::guide

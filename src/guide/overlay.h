@@ -65,5 +65,10 @@ void DrawFooter(Surface& frame, const TextRenderer& text, const std::vector<Part
 void DrawMarker(Surface& frame, const TextRenderer& text, int well, const std::string& words, uint32_t colour = kKey);
 // The whole frame dimmed, "PAUSED" and how to go on.
 void DrawPaused(Surface& frame, const TextRenderer& text, const std::string& resume);
+// A screen of its own over the whole frame (nothing of the frame shows through): a heading and
+// lines of parts, centred. The ground is kWaitingGround, darker than any dimmed frame.
+constexpr uint32_t kWaitingGround = Rgb(14, 18, 26);
+void DrawWaiting(Surface& frame, const TextRenderer& text, const std::string& heading,
+                 const std::vector<std::vector<Part>>& lines);
 
 }  // namespace vorlix::guide

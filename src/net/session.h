@@ -73,6 +73,8 @@ class Session {
   // its own from 0).
   uint32_t keysSent() const { return unackedFirst_ + static_cast<uint32_t>(unacked_.size()); }
   uint32_t keysHeard() const { return peerHave_; }
+  // The input delay both games play with, once the game has begun (the host's, told at the start).
+  int32_t delay() const { return start_.delay; }
   int64_t apartAt() const { return apartAt_; }
   // The last whole second at which both games hashed alike (0: none yet), and the parts of the
   // game that differed at apartAt(), named as in HashPartNames.

@@ -67,7 +67,9 @@ TEST(Hints, NoLineOffersAPauseInNetworkPlayOrEscapeBackToTheMenuOnTheMenu) {
   for (int16_t mode : {kModeSolo, kModeWall, kModeBingo})
     for (Screen screen : {Screen::Menu, Screen::Play, Screen::Result}) {
       Scene s = With(screen, mode);
-      if (screen == Screen::Menu) EXPECT_EQ(Words(FooterHint(s)).find("Esc"), std::string::npos);
+      if (screen == Screen::Menu) {
+        EXPECT_EQ(Words(FooterHint(s)).find("Esc"), std::string::npos);
+      }
       s.network = true;
       EXPECT_EQ(Words(FooterHint(s)).find("Pause"), std::string::npos) << int(mode) << " " << int(screen);
     }

@@ -12,10 +12,22 @@ import subprocess
 import sys
 import time
 
-from xsession import (Failure, PATIENCE, XSession, check, differences, parse_window_arguments, run_script, run_test,
-                     wait_exit, window_test_arguments, write_png)
+from xsession import (FOOTER, GUIDE_BANDS, GUIDE_TEXT, MARKERS, Failure, PATIENCE, XSession, check, differences,
+                      parse_window_arguments, run_script, run_test, wait_exit, window_test_arguments, write_png)
 
 CAPTION = 'vorlix Ver.0.99'
+WAITING_GROUND = 0x0E121A  # the waiting screen's ground (src/guide/overlay.h)
+
+
+def marker_words(picture, well):
+    """The text pixels of a well's marker, relative to its box: the same word gives the same set."""
+    x0, y0, x1, y1 = MARKERS[well]
+    return frozenset((x - x0, y - y0) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1) if picture.at(x, y) in GUIDE_TEXT)
+
+
+def alike(a, b):
+    """Two windows show the same game: equal outside the guide's bands, where each machine marks its own well."""
+    return not differences(a, b, ignore=GUIDE_BANDS, guides=False)
 
 
 def free_udp_port():
@@ -62,8 +74,8 @@ def settled_alike(session, a, b, work):
         first = session.capture(a)
         time.sleep(0.5)
         second, other = session.capture(a), session.capture(b)
-        if first.pixels == second.pixels == other.pixels:
-            return second
+        if alike(first, second) and alike(second, other):
+            return second, other
         if time.monotonic() > deadline:
             write_png(second, os.path.join(work, 'host.png'))
             write_png(other, os.path.join(work, 'guest.png'))
@@ -135,6 +147,14 @@ def play(a, port, join):
             wait_caption(session, h, re.escape(f'{CAPTION} - waiting for a player on port {port}'))
             print(f'host: waiting on port {port}')
             joining = ['--join', f'127.0.0.1:{join}']
+        waiting = session.capture(h)
+        stray = {p for p in waiting.pixels if p != WAITING_GROUND and p not in GUIDE_TEXT}
+        if stray:
+            write_png(waiting, os.path.join(a.work, 'waiting.png'))
+            check(False, f'the waiting screen shows something of the frame behind it ({len(stray)} colours), '
+                         f'such as the menu\'s "99"s (picture in {a.work})')
+        check(sum(p in GUIDE_TEXT for p in waiting.pixels) > 500, 'the waiting screen says nothing')
+        print('host: waiting on a screen of its own with nothing of the menu')
         guest = session.start([a.vorlix] + joining + record('guest'), subprocess.DEVNULL, gerr)
         g = window_of(session, guest)
         # Side by side, so that neither covers the other in a capture.
@@ -150,11 +170,18 @@ def play(a, port, join):
             tap(session, h, 'Down')
         tap(session, h, 'Left')
         tap(session, h, 'space', after=1.0)
+        # Each window marks its own well YOU and the other PEER: the host plays the left well.
+        hp, gp = session.capture(h), session.capture(g)
+        words = [[marker_words(p, well) for well in (0, 1)] for p in (hp, gp)]
+        check(all(words[0]) and words[0][0] != words[0][1], 'the host\'s wells are not marked apart')
+        check(words[0][0] == words[1][1] and words[0][1] == words[1][0],
+              'the host\'s own well is not marked as the guest marks its own, and the other alike')
+        print('both: each window marks its own well alike and the other\'s alike')
         # Moves on both machines with both sets of keys; then the game runs to its end.
         for key in ('Up', 'a', 'Down', 'd', 'w', 'Left'):
             tap(session, h, key, after=0.3)
             tap(session, g, key, after=0.3)
-        result = settled_alike(session, h, g, a.work)
+        result, guest_result = settled_alike(session, h, g, a.work)
         print('after a WALL game both windows show the same picture')
         session.close(g)
         check(wait_exit(guest) == 0, 'the guest did not end cleanly')
@@ -162,7 +189,7 @@ def play(a, port, join):
         print('host: "peer left" once the guest closed its window')
         # The host goes on alone: Space starts the next game, which scrolls.
         tap(session, h, 'space', after=1.0)
-        check(session.capture(h).pixels != result.pixels, 'the host did not go on after the guest left')
+        check(not alike(session.capture(h), result), 'the host did not go on after the guest left')
         print('host: the next game starts from its own keyboard')
         session.close(h)
         check(wait_exit(host) == 0, 'the host did not end cleanly')
@@ -172,7 +199,7 @@ def play(a, port, join):
             check(state == open(files[side][1]).read().strip(),
                   f'vorlix-script on the {side}\'s recording ends in another state than its window')
             if side == 'guest':
-                check(not differences(frame, result), 'vorlix-script on the guest\'s recording ends on another picture')
+                check(not differences(guest_result, frame), 'vorlix-script on the guest\'s recording ends on another picture')
         print('both: vorlix-script on each recording reaches that machine\'s state, and the guest\'s last picture')
         herr.seek(0)
         gerr.seek(0)
@@ -185,6 +212,12 @@ def play(a, port, join):
             farewells.append('vorlix: nothing heard from the other player for 5 s; the game goes on here\n')
         check(complaints[0] in farewells and complaints[1] == '',
               f'unexpected messages: host {complaints[0]!r}, guest {complaints[1]!r}')
+        # Escape on the waiting screen cancels, as it says.
+        waiting = session.start([a.vorlix, '--host', str(port)], subprocess.DEVNULL, herr)
+        w = window_of(session, waiting)
+        tap(session, w, 'Escape')
+        check(wait_exit(waiting) == 0, 'Escape on the waiting screen did not end the program cleanly')
+        print('host: Escape on the waiting screen cancels')
 
 
 if __name__ == '__main__':
