@@ -1,11 +1,10 @@
-// The game's one SDL window: hidden creation, fixed size, no task bar entry, the icon, the
-// frame without minimise and maximise boxes, fullscreen, and frames drawn through the window
-// surface.
+// The game's one SDL window: hidden creation at a zoom that fits, resizable like any desktop
+// window, the icon, fullscreen, and frames drawn through the window surface.
 #include "desktop_window.h"
 
-#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "bmp.h"
@@ -14,7 +13,6 @@
 #include "window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #endif
@@ -79,22 +77,29 @@ bool DesktopWindow::Open(int zoom, bool fullscreen, const IndexedPicture& icon, 
     return false;
   }
   sdlUp_ = true;
+  // The usable bounds leave out the desktop's panels and docks.
+  SDL_Rect usable;
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
   if (zoom == 0) {
-    // The usable bounds leave out the desktop's panels and docks.
-    SDL_Rect usable;
-    zoom = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? FittingZoom(usable.w, usable.h) : 1;
+    zoom = known ? FittingZoom(usable.w, usable.h) : 1;
+  } else if (known && ZoomWithin(usable.w, usable.h) < zoom) {
+    // A window partly off the screen cannot be moved back whole; one that fits can be made larger.
+    const int fits = ZoomWithin(usable.w, usable.h);
+    std::fprintf(stderr, "vorlix: zoom %d makes a window of %d x %d, larger than the %d x %d this desktop has room for; "
+                 "zoom %d is used\n", zoom, Window::kClientWidth * zoom, Window::kClientHeight * zoom, usable.w, usable.h, fits);
+    zoom = fits;
   }
-  // Not resizable, so SDL gives the window equal minimum and maximum size hints. Created in
-  // fullscreen, it still keeps the zoomed size to come back to.
+  // Created in fullscreen, it still keeps the zoomed size to come back to.
   window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              Window::kClientWidth * zoom, Window::kClientHeight * zoom,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     return false;
   }
+  // Any larger size shows the frame at the largest whole scale that fits, centred on black.
+  SDL_SetWindowMinimumSize(window_, Window::kClientWidth, Window::kClientHeight);
   SetIcon(icon);
-  ForbidMinimiseAndMaximise();
   // A pointer resting over the picture would hide part of it; in a window it stays, to reach
   // the close box.
   SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
@@ -145,26 +150,6 @@ void DesktopWindow::SetIcon(const IndexedPicture& picture) {
   SDL_SetColorKey(icon, SDL_TRUE, kIconTransparentIndex);
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);
-}
-
-void DesktopWindow::ForbidMinimiseAndMaximise() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  // SDL has no flag for this; window managers read the Motif hints: move and close only, and a
-  // frame with title and window menu but no minimise or maximise button.
-  constexpr unsigned long kHintFunctions = 1, kHintDecorations = 2;
-  constexpr unsigned long kFuncMove = 4, kFuncClose = 32;
-  constexpr unsigned long kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16;
-  unsigned long hints[5] = {kHintFunctions | kHintDecorations, kFuncMove | kFuncClose,
-                            kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
-  Display* display = info.info.x11.display;
-  const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-  XChangeProperty(display, info.info.x11.window, motif, motif, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(hints), 5);
-  XFlush(display);
-#endif
 }
 
 void DesktopWindow::Present(const Surface& frame) {

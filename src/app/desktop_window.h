@@ -1,5 +1,5 @@
-// The game's one SDL window: creation with its fixed frame, icon and hints, fullscreen, and
-// showing frames.
+// The game's one SDL window: creation at a zoom that fits, with its icon; resizing, fullscreen,
+// and showing frames.
 #pragma once
 #include <SDL.h>
 
@@ -21,7 +21,7 @@ class DesktopWindow {
 
   // Initialises SDL's video and creates the window hidden with its icon, ready to draw; on
   // failure returns false with SDL's reason in `error`. Zoom 0 picks the largest that fits the
-  // desktop.
+  // desktop; a larger zoom than fits the desktop whole is lowered, with one line on stderr.
   bool Open(int zoom, bool fullscreen, const IndexedPicture& icon, std::string& error);
   void Show();
   void SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
@@ -38,7 +38,6 @@ class DesktopWindow {
 
  private:
   void SetIcon(const IndexedPicture& picture);
-  void ForbidMinimiseAndMaximise();
   void ToggleFullscreen();
 
   SDL_Window* window_ = nullptr;

@@ -21,6 +21,14 @@ constexpr int FittingZoom(int usableWidth, int usableHeight) {
   return zoom;
 }
 
+// The largest zoom from 1 to kMaxZoom whose window fits the usable desktop whole: a zoom asked
+// for that is larger is lowered to this one. At least 1.
+constexpr int ZoomWithin(int usableWidth, int usableHeight) {
+  int zoom = 1;
+  while (zoom < kMaxZoom && kFrameWidth * (zoom + 1) <= usableWidth && kFrameHeight * (zoom + 1) <= usableHeight) ++zoom;
+  return zoom;
+}
+
 // Where the picture goes on an area: every game pixel as a scale x scale block, the largest whole
 // scale that fits (at least 1), centred, so that each pixel stays square and sharp.
 struct FramePlace {

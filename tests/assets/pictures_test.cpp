@@ -226,7 +226,7 @@ TEST_P(PictureFormat, UsesManyColoursOfItsPalette) {
   std::vector<bool> used(256);
   for (auto i : p.index) used[i] = true;
   const auto n = std::count(used.begin(), used.end(), true);
-  // the icon is a flat design of three colours; the drawn pictures are shaded
+  // the icon is a small tile of few colours; the drawn pictures are shaded
   EXPECT_GE(n, std::string(c.name) == "icon" ? 3 : 128) << "palette entries in use";
 }
 
@@ -606,33 +606,34 @@ TEST(BonusGlyphs, StandFourAndAHalfToOneAgainstTheirWaterOverADarkShadow) {
 
 // ------------------------------------------------------------------ icon
 
-TEST(Icon, IndexZeroIsTheTransparentKeyOnTheLeftGroundAndInTheRightFigure) {
+TEST(Icon, TheWindowIconIsTheLauncherTileWithIndexZeroAsTheKeyAroundIt) {
   const Bmp& p = picture("icon");
   ASSERT_TRUE(p.ok) << p.error;
-  const Rgb green{0, 96, 64}, olive{96, 96, 64};
   EXPECT_EQ(p.rgb(0, 0).r, 255);
   EXPECT_EQ(p.rgb(0, 0).g, 0);
   EXPECT_EQ(p.rgb(0, 0).b, 255);
-  // left half: transparent at the corners, green in the figure's robe
-  EXPECT_EQ(p.at(0, 0), 0);
-  EXPECT_EQ(p.at(0, 31), 0);
-  EXPECT_EQ(p.at(15, 0), 0);
-  EXPECT_LE(distance(p.rgb(13, 20), green), 1.0);
-  // right half: green at the corners, transparent in the figure's robe
-  EXPECT_LE(distance(p.rgb(31, 0), green), 1.0);
-  EXPECT_LE(distance(p.rgb(31, 31), green), 1.0);
-  EXPECT_EQ(p.at(18, 20), 0);
-  int leftKey = 0, rightKey = 0, outline = 0;
+  // The launcher tile leaves a margin of two pixels and rounds its corners: all of that is the key.
+  for (int i = 0; i < 32; ++i)
+    for (int edge : {0, 1, 30, 31}) {
+      EXPECT_EQ(p.at(i, edge), 0) << i << "," << edge;
+      EXPECT_EQ(p.at(edge, i), 0) << edge << "," << i;
+    }
+  EXPECT_EQ(p.at(2, 2), 0) << "a rounded corner";
+  // The tile's green above the halo (the gradient's top, 50 152 108), the dark robe (8 30 24) in
+  // the middle of the figure, and a white halo.
+  EXPECT_LE(distance(p.rgb(16, 3), Rgb{50, 152, 108}), 12.0);
+  EXPECT_LE(distance(p.rgb(16, 20), Rgb{8, 30, 24}), 12.0);
+  int white = 0, key = 0;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
-      if (p.at(x, y) == 0) (x < 16 ? leftKey : rightKey)++;
-      if (distance(p.rgb(x, y), olive) <= 1.0) ++outline;
+      const Rgb c = p.rgb(x, y);
+      white += c.r > 200 && c.g > 200 && c.b > 200;
+      key += p.at(x, y) == 0;
     }
-  EXPECT_GT(leftKey, 200) << "transparent ground of the left half";
-  EXPECT_GT(rightKey, 40) << "transparent figure in the right half";
-  EXPECT_LT(rightKey, leftKey);
-  EXPECT_GT(outline, 40) << "thin olive outline";
-  EXPECT_LT(outline, 300);
+  EXPECT_GE(white, 3) << "the halo";
+  // The margin is 32^2 - 28^2 = 240 pixels; the rounded corners add a few.
+  EXPECT_GT(key, 240) << "the rounded corners";
+  EXPECT_LT(key, 300) << "the key only around the tile";
   for (int i = 1; i < 256; ++i) {
     const Rgb c = p.palette[static_cast<std::size_t>(i)];
     EXPECT_FALSE(c.r == 255 && c.g == 0 && c.b == 255) << "key colour only at index 0, also at " << i;

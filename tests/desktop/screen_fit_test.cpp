@@ -25,6 +25,19 @@ TEST(FittingZoom, TakesAtMostTwoThirdsOfTheDesktop) {
     EXPECT_EQ(FittingZoom(c.width, c.height), c.zoom) << c.width << " x " << c.height;
 }
 
+TEST(ZoomWithin, TheLargestZoomWhoseWindowFitsTheDesktopWhole) {
+  const ZoomCase cases[] = {
+      // 1920 x 1080 with a 30-pixel panel: 3 x 359 = 1077 does not fit 1050, 2 x 359 does.
+      {1920, 1050, 2}, {1920, 1080, 3}, {1366, 768, 2}, {3840, 2160, 4},
+      // Exactly the window's size fits; a pixel less in either direction does not.
+      {2236, 1436, 4}, {2235, 1436, 3}, {2236, 1435, 3},
+      {1118, 718, 2}, {1117, 718, 1},
+      // Too small even for the game's own size: still 1.
+      {400, 300, 1},
+  };
+  for (const ZoomCase& c : cases) EXPECT_EQ(ZoomWithin(c.width, c.height), c.zoom) << c.width << " x " << c.height;
+}
+
 struct PlaceCase {
   int width, height, scale, x, y;
 };

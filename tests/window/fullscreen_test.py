@@ -9,7 +9,7 @@ import sys
 import time
 
 from xsession import (Failure, PATIENCE, Picture, XSession, check, close_and_check, differences, parse_window_arguments,
-                     pointer_visible, read_bmp24, run_test, window_test_arguments, write_png)
+                     pointer_visible, read_bmp24, run_test, wait_exit, window_test_arguments, write_png)
 
 CAPTION = 'vorlix Ver.0.99'
 
@@ -138,11 +138,37 @@ def free_udp_port():
 
 
 def small_screen(vorlix, first, work):
-    """1366 x 768: zoom 2 would take more than two thirds of the height; the game's own size."""
+    """1366 x 768: zoom 2 would take more than two thirds of the height; the game's own size. A
+    zoom of 4 does not fit the screen at all: it is lowered to 2, the largest that does, with one
+    line on stderr."""
     with XSession(1366, 768) as session:
         game = Game(session, [vorlix], work, 'small')
         game.expect_size((559, 359), 'without --zoom on 1366 x 768')
         game.expect_picture(first, 'the frame at zoom 1')
+        game.close()
+        game = Game(session, [vorlix, '--zoom', '4'], work, 'zoom4-small')
+        game.expect_size((1118, 718), '--zoom 4 on 1366 x 768')
+        game.expect_picture(first.zoomed(2), 'the frame at zoom 2')
+        session.close(game.window)
+        check(wait_exit(game.process) == 0, '--zoom 4 on a small screen: the program failed')
+        game.err.seek(0)
+        lines = game.err.read().splitlines()
+        check(lines == ['vorlix: zoom 4 makes a window of 2236 x 1436, larger than the 1366 x 768 this desktop has '
+                        'room for; zoom 2 is used'], f'--zoom 4 on a small screen said {lines}')
+        print(f'zoom4-small: {lines[0]}')
+
+
+def resized(vorlix, first, work):
+    """A window made larger, as a window manager's edge drag does: the frame at the largest whole
+    scale that fits, centred on black; made smaller again, the frame alone."""
+    with XSession(1920, 1080, window_manager=True) as session:
+        game = Game(session, [vorlix, '--zoom', '1'], work, 'resized')
+        for size in ((1200, 800), (1700, 1000), (559, 359)):
+            session.run('xdotool', 'windowsize', '--sync', str(game.window), str(size[0]), str(size[1]))
+            game.expect_size(size, 'resized')
+            scale = min(size[0] // 559, size[1] // 359)
+            game.expect_picture(on_black(first, scale, (size[0] - 559 * scale) // 2, (size[1] - 359 * scale) // 2, *size),
+                                f'{size[0]} x {size[1]}: the frame x{scale} centred')
         game.close()
 
 
@@ -152,6 +178,7 @@ def main():
     first = runner_first_frame(a.script, a.work)
     large_screen(a.vorlix, first, a.work)
     small_screen(a.vorlix, first, a.work)
+    resized(a.vorlix, first, a.work)
 
 
 if __name__ == '__main__':

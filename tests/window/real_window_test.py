@@ -6,7 +6,7 @@ import sys
 import time
 
 from xsession import (Failure, PATIENCE, XSession, check, close_and_check, differences, parse_window_arguments,
-                     read_bmp24, run_test, window_test_arguments, write_png)
+                     read_bmp24, read_png_rgba, run_test, window_test_arguments, write_png)
 
 CAPTION = 'vorlix Ver.0.99'
 CLIENT = (559, 359)
@@ -64,33 +64,47 @@ class Run:
             time.sleep(0.1)
 
 
-def check_window(session, window, zoom):
+def check_icon(session, window, png):
+    """The window's icon is the launcher icon at 32 x 32: its colour where the launcher icon is at
+    least half opaque, transparent elsewhere."""
+    out = session.run('xprop', '-id', str(window), '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON')
+    values = [int(v) for v in out.split('=', 1)[1].replace(',', ' ').split()]
+    check(values[:2] == [32, 32], f'the window icon is {values[:2]}, not 32 x 32')
+    launcher = read_png_rgba(png)
+    check((launcher.width, launcher.height) == (32, 32), f'{png} is not 32 x 32')
+    wrong = []
+    for i, (argb, rgba) in enumerate(zip(values[2:2 + 32 * 32], launcher.pixels)):
+        opaque = (rgba & 255) >= 128
+        want = (0xFF000000 | rgba >> 8) if opaque else 0
+        seen = argb if argb >> 24 else 0
+        if seen != want:
+            wrong.append((i % 32, i // 32, hex(seen), hex(want)))
+    check(not wrong, f'{len(wrong)} pixels of the window icon differ from {png}, first {wrong[:3]}')
+
+
+def check_window(session, window, zoom, icon):
     x, y, width, height = session.geometry(window)
     size = (CLIENT[0] * zoom, CLIENT[1] * zoom)
     check((width, height) == size, f'client area {width} x {height}, expected {size[0]} x {size[1]}')
     centre = ((session.screen[0] - size[0]) // 2, (session.screen[1] - size[1]) // 2)
     check((x, y) == centre, f'window at {x}, {y}, expected centred at {centre}')
     props = session.properties(window)
-    fixed = (f'program specified minimum size: {size[0]} by {size[1]}',
-             f'program specified maximum size: {size[0]} by {size[1]}')
-    for line in fixed:
-        check(line in props, f'size hints lack "{line}":\n{props}')
+    # Resizable as desktop windows are: no smaller than the frame, no largest size; in the task bar,
+    # and no Motif hints that would take the minimise or maximise box away.
+    hint = f'program specified minimum size: {CLIENT[0]} by {CLIENT[1]}'
+    check(hint in props, f'size hints lack "{hint}":\n{props}')
+    check('program specified maximum size' not in props, f'a largest size is set:\n{props}')
     state = next((l for l in props.splitlines() if l.startswith('_NET_WM_STATE(ATOM)')), '')
-    check('_NET_WM_STATE_SKIP_TASKBAR' in state, f'no skip-taskbar request: {state!r}')
-    motif = next((l for l in props.splitlines() if l.startswith('_MOTIF_WM_HINTS')), '')
-    check(motif, 'no _MOTIF_WM_HINTS')
-    flags, functions, decorations = (int(v, 16) for v in motif.split('=')[1].split(',')[:3])
-    check(flags & 1 and flags & 2, f'Motif hints do not set functions and decorations: {motif}')
-    minimise, maximise, close = 8, 16, 32
-    check(functions & close and not functions & (minimise | maximise), f'Motif functions {functions:#x}')
-    check(not decorations & (32 | 64), f'Motif decorations {decorations:#x} include minimise or maximise')
-    check('Icon (32 x 32)' in props, 'no 32 x 32 window icon')
-    print(f'window: {width} x {height} at {x}, {y}, fixed size, skips the task bar, close box only, icon')
+    check('_NET_WM_STATE_SKIP_TASKBAR' not in state, f'the window asks to be left out of the task bar: {state!r}')
+    check('_MOTIF_WM_HINTS' not in props, 'Motif hints restrict the window')
+    check_icon(session, window, icon)
+    print(f'window: {width} x {height} at {x}, {y}, resizable down to the frame, in the task bar, the launcher icon')
 
 
 def main():
     ap = window_test_arguments()
     ap.add_argument('--zoom', type=int, default=1)
+    ap.add_argument('--icon', required=True, help='the launcher icon at 32 x 32 (PNG)')
     ap.add_argument('--keys', action='store_true', help='also drive the menu and a game with real keys')
     a = parse_window_arguments(ap)
     screen = (max(1280, CLIENT[0] * a.zoom + 100), max(1024, CLIENT[1] * a.zoom + 100))
@@ -103,7 +117,7 @@ def main():
     with XSession(*screen) as session, open(os.path.join(a.work, 'stderr.txt'), 'w+') as err:
         game = session.start(argv, subprocess.DEVNULL, err)
         window = session.find_window(CAPTION)
-        check_window(session, window, a.zoom)
+        check_window(session, window, a.zoom, a.icon)
         run = Run(session, window, a.zoom, a.work)
         run.expect('first', frames['first'])
         if a.keys:

@@ -1,9 +1,9 @@
-"""The window icon: the robed figure as a flat dark green silhouette with a thin
-olive outline. The left half shows the green figure on a transparent ground,
-the right half the reverse: green ground, the figure cut out transparent.
+"""The icons: the launcher icons of the desktop entry, and the window icon, which is the
+launcher icon at 32 x 32.
 
 icon.bmp is 32 x 32, 8 bits per pixel; palette index 0 is the colour key for
-transparency (stored as magenta, 255 0 255).
+transparency (stored as magenta, 255 0 255), where the launcher icon is less than
+half opaque; the other entries are the launcher icon's colours.
 
 The launcher icons of the desktop entry (PNG at each size, with real alpha, and
 one SVG) show the figure on a ground of their own: a rounded green tile whose
@@ -13,13 +13,11 @@ small sizes are drawn with hard edges and a bolder figure.
 """
 import os
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter
+from PIL import Image, ImageDraw, ImageFilter
 
 from artlib import write_bmp8
 from figure import robe_points
 
-GREEN = (0, 96, 64)
-OLIVE = (96, 96, 64)
 KEY = (255, 0, 255)      # palette index 0: transparent
 SIZES = (16, 24, 32, 48, 64, 128, 256)
 # launcher tile: top and bottom of its gradient (relative luminance 0.24 and 0.20, between
@@ -29,33 +27,6 @@ ROBE = (8, 30, 24)
 HALO = (255, 255, 246)
 SMALL = 24               # up to this size: hard edges, a bolder figure
 SS = 8                   # supersampling for the coverage masks
-
-
-def coverage(n):
-    """Figure coverage and outline coverage at n x n, as L images."""
-    big = n * SS
-    m = Image.new('L', (big, big), 0)
-    margin = 0.04 * big
-    ImageDraw.Draw(m).polygon(robe_points(margin, margin * 0.5, big - 2 * margin, big - margin),
-                              fill=255)
-    width = max(SS, int(round(big / 32.0))) | 1      # about one final pixel
-    grown = m.filter(ImageFilter.MaxFilter(width))
-    shrunk = m.filter(ImageFilter.MinFilter(width))
-    ring = ImageChops.subtract(grown, shrunk)
-    return m.resize((n, n), Image.BOX), ring.resize((n, n), Image.BOX)
-
-
-def colour_layers(n):
-    """(green coverage, outline coverage) of the split design at n x n."""
-    fig, ring = coverage(n)
-    half = Image.new('L', (n, n), 0)
-    ImageDraw.Draw(half).rectangle((n // 2, 0, n, n), fill=255)
-    inv = ImageChops.invert(fig)
-    # left: the figure is green; right: the ground is green
-    green = Image.composite(inv, fig, half)
-    # the outline follows the figure's edge on both halves, and the split line
-    # gets no outline of its own
-    return green, ring
 
 
 def tile_geometry(n):
@@ -123,17 +94,17 @@ def svg():
 
 
 def indexed32():
-    """The 32 x 32 icon with hard edges: index 0 key, 1 green, 2 olive."""
-    green, ring = colour_layers(32)
+    """The window icon: the launcher icon at 32 x 32, so that the window shows what the launcher
+    shows. Its colours go into the palette as they are; index 0 is the colour key where the
+    launcher icon is less than half opaque."""
+    rgba = launcher(32)
+    opaque = lambda px: px[3] >= 128
+    colours = sorted({px[:3] for px in rgba.getdata() if opaque(px)})
+    assert len(colours) <= 255, f'{len(colours)} colours do not fit the palette'
+    index = {c: i + 1 for i, c in enumerate(colours)}
     idx = Image.new('P', (32, 32), 0)
-    gp, rp, ip = green.load(), ring.load(), idx.load()
-    for y in range(32):
-        for x in range(32):
-            if rp[x, y] >= 110:
-                ip[x, y] = 2
-            elif gp[x, y] >= 128:
-                ip[x, y] = 1
-    palette = [KEY, GREEN, OLIVE] + [(0, 0, 0)] * 253
+    idx.putdata([index[px[:3]] if opaque(px) else 0 for px in rgba.getdata()])
+    palette = [KEY] + colours + [(0, 0, 0)] * (255 - len(colours))
     idx.putpalette([c for col in palette for c in col])
     return idx, palette
 
