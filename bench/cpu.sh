@@ -4,7 +4,7 @@
 # below the hole up, so the hole climbs against the scroll and the game runs the whole time), both
 # in a window at zoom 1 with sound; then Escape, M, a new WALL game and 30 s of it muted; then
 # Escape, a new WALL game, F11 and 30 s more with the same keys held in fullscreen (the picture x3),
-# muted.
+# muted. The windowed game with sound is also paused (Pause) for a phase of its own.
 # Sound goes through SDL's dummy driver unless SDL_AUDIODRIVER names another: the game mixes as it
 # would for speakers (the mixing is the game's cost; a sound server's own is not counted), on any
 # machine. The settings and progress live in a folder of the script's own, removed at the end.
@@ -29,7 +29,8 @@ trap 'stop_all; rm -rf "$home"' EXIT
 start_xvfb 1920x1080
 start_window_manager
 
-"$bin" --zoom 1 >/dev/null 2>&1 &
+# --fresh: nothing saved is read, nor does the help of a very first run take the script's keys.
+"$bin" --zoom 1 --fresh >/dev/null 2>&1 &
 game=$!
 started_pids+=("$game")
 window=$(find_game_window)
@@ -72,6 +73,14 @@ play_ticks=$phase_ticks; play_wall=$phase_wall
 expect_playing 320 40 200 280
 xdotool keyup Down keyup x
 
+# The game with sound paused: nothing is due, so the program should sleep until a key.
+tap Pause
+sleep 0.5
+phase=paused
+measure
+paused_ticks=$phase_ticks; paused_wall=$phase_wall
+tap Pause
+
 # The same again without sound: M on the menu, a fresh WALL game, the same keys for as long.
 tap Escape
 sleep 0.5
@@ -108,6 +117,7 @@ seconds_of() { awk -v t="$1" -v hz="$ticks_per_second" 'BEGIN { print t / hz }';
 printf '%-30s %10s %10s %10s\n' phase "cpu s" "wall s" "one core"
 printf '%-30s %10.2f %10.1f %9s%%   (target <= 1 %%)\n' "menu" "$(seconds_of $menu_ticks)" "$menu_wall" "$(share $menu_ticks $menu_wall)"
 printf '%-30s %10.2f %10.1f %9s%%   (target <= 5 %%)\n' "WALL game, keys held, sound" "$(seconds_of $play_ticks)" "$play_wall" "$(share $play_ticks $play_wall)"
+printf '%-30s %10.2f %10.1f %9s%%   (target below the menu)\n' "WALL game, paused" "$(seconds_of $paused_ticks)" "$paused_wall" "$(share $paused_ticks $paused_wall)"
 printf '%-30s %10.2f %10.1f %9s%%   (sound - muted: %s %% of a core; target <= 0.5)\n' "WALL game, keys held, muted" "$(seconds_of $muted_ticks)" "$muted_wall" "$(share $muted_ticks $muted_wall)" \
   "$(awk -v a="$(share $play_ticks $play_wall)" -v b="$(share $muted_ticks $muted_wall)" 'BEGIN { printf "%.2f", a - b }')"
 printf '%-30s %10.2f %10.1f %9s%%   (target <= 5 %%)\n' "WALL game, fullscreen, muted" "$(seconds_of $full_ticks)" "$full_wall" "$(share $full_ticks $full_wall)"

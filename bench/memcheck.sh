@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A short session of the desktop game under its own Xvfb through valgrind's memcheck: the menu,
-# a WALL game with keys pressed and released, Escape back to the menu, a single-player game, and
+# a WALL game with keys pressed and released, Escape back to the menu, a single-player game with
+# the help and a pause, and
 # the end of the program by SIGTERM (which SDL turns into a quit event, so the program ends
 # normally and its memory can be accounted). Passes when memcheck finds no error and no definite
 # leak outside what bench/valgrind.supp suppresses (and explains).
@@ -19,7 +20,7 @@ start_xvfb
 
 valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --suppressions="$root/bench/valgrind.supp" --gen-suppressions=all --num-callers=30 \
-  --error-exitcode=99 -s --log-file="$log" "$bin" >/dev/null 2>&1 &
+  --error-exitcode=99 -s --log-file="$log" "$bin" --fresh >/dev/null 2>&1 &
 game=$!
 started_pids+=("$game")
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^vorlix Ver\.0\.99$' | head -n 1)
@@ -36,6 +37,10 @@ tap Escape
 sleep 1
 select_mode "$window" 0
 tap space
+# The help over the game, a page on, closed; the game stays paused until Pause.
+for key in F1 Right Escape Pause; do
+  tap "$key"
+done
 for key in Left Down Right Up; do
   xdotool keydown "$key"; sleep 0.7; xdotool keyup "$key"
 done

@@ -115,12 +115,15 @@ def pause(a):
         w.moving('the game started')
         footer = w.capture()
         figures = {'footer': contrast(footer, FOOTER)}
-        # Pause.
+        # Pause, with Left held: the pause lets go of it, as losing the keyboard would.
+        session.press('Left')
+        time.sleep(0.2)
         w.tap('Pause', 0)
         since = time.monotonic()
         seen = w.wait_for('PAUSED', paused_shown)
         figures['paused'] = contrast(seen, PAUSED_BOX)
         w.still('paused by Pause')
+        session.release('Left')
         w.tap('x')   # any other key changes nothing
         w.still('a key other than the resume keys')
         paused_for += time.monotonic() - since - 0.3
@@ -159,6 +162,11 @@ def pause(a):
     check(waits <= (open_for - paused_for) * 1000,
           f'the recording lasts {waits} ms: the window was open {open_for:.1f} s, paused at least {paused_for:.1f} s')
     print(f'recording: {waits} ms of game in {open_for:.1f} s open, of which at least {paused_for:.1f} s paused')
+    keys = [l.strip() for l in open(record) if l.startswith(('down ', 'up '))]
+    # Space starts; Left is let go at the pause; every key pressed while paused or over the help
+    # (x, Right, Escape, the resume keys) is the guide's, and Escape at the end the game's.
+    check(keys == ['down Space', 'up Space', 'down Left', 'up Left', 'down Escape', 'up Escape'],
+          f'the game heard {keys}')
     final_state, frame = run_script(a.script, open(record).read(), a.work, 'paused-replayed')
     check(final_state == open(state).read().strip(), 'vorlix-script on the recording with pauses ends in another state')
     check(not differences(last, frame), 'vorlix-script on the recording with pauses ends on another picture')

@@ -13,7 +13,7 @@ import sys
 import time
 
 from real_window_test import Run
-from xsession import (PATIENCE, XSession, check, close_and_check, differences, parse_window_arguments, private_xdg, run_script,
+from xsession import (MARKERS, PATIENCE, XSession, check, close_and_check, differences, parse_window_arguments, private_xdg, run_script,
                      run_test, wait_exit, window_test_arguments)
 
 CAPTION = 'vorlix Ver.0.99'
@@ -188,6 +188,11 @@ def demo(session, a, work):
         session.focus(window)
         # Ignored while the demo plays: Escape would abandon the stage, P give it up.
         time.sleep(2)
+        # Marked as a demo over the one well it plays.
+        playing = session.capture(window)
+        marks = [sum(1 for y in range(m[1], m[3] + 1) for x in range(m[0], m[2] + 1) if playing.at(x, y) == 0xFFFF8C)
+                 for m in MARKERS]
+        check(marks[0] == 0 and marks[1] > 20, f'the demo is not marked over its well alone: {marks} marker pixels')
         tap(session, 'Escape')
         tap(session, 'p')
         time.sleep(max(0, length / 1000 - (time.monotonic() - started) - 1))

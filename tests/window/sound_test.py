@@ -31,7 +31,7 @@ import threading
 import time
 import wave
 
-from xsession import (PATIENCE, XSession, check, parse_window_arguments, private_xdg, run_test,
+from xsession import (PATIENCE, XSession, check, parse_window_arguments, played_before, private_xdg, run_test,
                       wait_exit, window_test_arguments)
 
 CAPTION = 'vorlix Ver.0.99'
@@ -289,6 +289,7 @@ def m_key(session, a, lengths):
     if os.path.exists(xdg):
         subprocess.run(['rm', '-rf', xdg], check=True)
     os.makedirs(xdg)
+    played_before(xdg)  # not a first run: the help would take the first Down
     raw = os.path.join(a.work, 'm.raw')
     if os.path.exists(raw):
         os.remove(raw)
