@@ -121,6 +121,7 @@ class Loop {
       if (Mutes(e)) return true;
       const bool helpWasOpen = guide_.helpOpen(), wasPaused = guide_.paused();
       const bool taken = guide_.Take(e, SDL_GetTicks64(), Scene());
+      if (guide_.paused() != wasPaused) sound_.Hold(guide_.paused(), g_);
       if (guide_.helpOpen() != helpWasOpen || guide_.paused() != wasPaused || (taken && guide_.helpOpen())) Redraw();
       if (taken) return true;
     }

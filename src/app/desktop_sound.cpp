@@ -93,6 +93,12 @@ void DesktopSound::Set(bool on, const Game& g) {
   Look(g);
 }
 
+void DesktopSound::Hold(bool held, const Game& g) {
+  if (held) Close();
+  else if (on_) Open();
+  Look(g);
+}
+
 void DesktopSound::Look(const Game& g) { look_ = cues::LookAt(g); }
 
 void DesktopSound::AdvanceTo(int64_t t, const input::InputSeam& seam, const Game& g, const std::function<void(int64_t)>& advance) {

@@ -48,6 +48,9 @@ class DesktopSound {
   bool on() const { return on_; }
   // Turns the sound on (opening the device) or off (closing it); the next cue is named from now.
   void Set(bool on, const Game& g);
+  // A paused game holds the device closed, whose mixing thread would otherwise run on through the
+  // pause; resumed, it opens again if the sound is on. Whether it is on does not change.
+  void Hold(bool held, const Game& g);
   // Takes a look at the game without naming cues: after a start, or anything not a tick or key.
   void Look(const Game& g);
   // Advances the game to `t` by `advance`, one tick or queued key at a time while the sound plays,
