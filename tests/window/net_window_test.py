@@ -213,7 +213,7 @@ def play(a, port, join):
         check(complaints[0] in farewells and complaints[1] == '',
               f'unexpected messages: host {complaints[0]!r}, guest {complaints[1]!r}')
         # Escape on the waiting screen cancels, as it says.
-        waiting = session.start([a.vorlix, '--host', str(port)], subprocess.DEVNULL, herr)
+        waiting = session.start([a.vorlix, '--host', str(free_udp_port())], subprocess.DEVNULL, herr)
         w = window_of(session, waiting)
         tap(session, w, 'Escape')
         check(wait_exit(waiting) == 0, 'Escape on the waiting screen did not end the program cleanly')
