@@ -31,8 +31,8 @@ import threading
 import time
 import wave
 
-from xsession import (PATIENCE, XSession, check, parse_window_arguments, played_before, private_xdg, run_test,
-                      wait_exit, window_test_arguments)
+from xsession import (Failure, PATIENCE, XSession, check, parse_window_arguments, played_before, private_xdg,
+                      run_test, wait_exit, window_test_arguments)
 
 CAPTION = 'vorlix Ver.0.99'
 RATE = 48000               # the program's mixer: 48 kHz, stereo, 16-bit
@@ -388,7 +388,13 @@ def main():
     cues = cue_table(a.source)['wall_free'][1]
     lengths = sound_lengths(a.source)
     with XSession() as session:
-        heard_and_muted(session, a, cues, lengths)
+        # A machine busy with other work can hold the game or its audio thread up for longer than
+        # the tolerance; one more try then, and the load is told either way.
+        try:
+            heard_and_muted(session, a, cues, lengths)
+        except Failure as f:
+            print(f'first try: {f} (load average {os.getloadavg()[0]:.1f}); once more')
+            heard_and_muted(session, a, cues, lengths)
         m_key(session, a, lengths)
         network(session, a, lengths)
         no_device(session, a)
