@@ -1,5 +1,5 @@
 // vorlix-net-bench: what rollback costs. Saving the whole game before a play tick, putting it
-// back, and a rollback of eight play ticks (put back, then eight ticks again), each beside a
+// back, and a rollback of eight play ticks (put back, then eight ticks again), beside a
 // memcpy of the bytes one copy holds, the floor a save cannot beat; and the bytes themselves.
 #include <benchmark/benchmark.h>
 
@@ -52,18 +52,19 @@ void Restore(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(copy.bytes()));
 }
 
-// Put back eight play ticks (400 ms) and play them again, saving before each as the scheduler does.
+// Put back eight play ticks (400 ms) and play them again, saving before every third as the
+// scheduler does (a copy once the newest is 150 ms old).
 void RollbackEightTicks(benchmark::State& state) {
   Game g;
   InPlay(g);
   net::GameCopy base(g);
-  std::vector<net::GameCopy> saved(8, net::GameCopy(g));
+  std::vector<net::GameCopy> saved(3, net::GameCopy(g));
   base.Save(g);
   const int64_t from = g.win.now();
   for (auto _ : state) {
     base.Restore(g);
     for (int i = 0; i < 8; ++i) {
-      saved[static_cast<size_t>(i)].Save(g);
+      if (i % 3 == 0) saved[static_cast<size_t>(i / 3)].Save(g);
       AdvanceTo(g, from + 50 * (i + 1));
     }
     benchmark::ClobberMemory();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU use of network play: a host and a guest window (each under its own Xvfb, so that each keeps
-# its keyboard focus), joined through the test relay on loopback with a round trip of 60 ms
-# (30 ms each way) and the default delay of 100 ms. 30 s on the menu, then 30 s of a WALL game
+# its keyboard focus), joined through the test relay on loopback, by default 30 ms each way with
+# nothing lost (VORLIX_NET_LINE="DELAY LOSS% JITTER" sets another line), playing by rollback as by
+# default. 30 s on the menu, then 30 s of a WALL game
 # with both machines' down keys held, as bench/cpu.sh does for the local game; prints each side's
 # CPU time as a share of one core. Target: at most 2 % of one core more than the local game.
 # VORLIX_CPU_SECONDS sets the length of each phase; the build is build/ (built when missing).
@@ -24,7 +25,8 @@ host_display=$DISPLAY
 host=$!
 started_pids+=("$host")
 relay_out=$(mktemp)
-"$relay_bin" "$port" 30 0 0 $((4 * seconds + 60)) >"$relay_out" &
+read -r line_delay line_loss line_jitter <<<"${VORLIX_NET_LINE:-30 0 0}"
+"$relay_bin" "$port" "$line_delay" "$line_loss" "$line_jitter" $((4 * seconds + 60)) >"$relay_out" &
 started_pids+=($!)
 for _ in $(seq 50); do [ -s "$relay_out" ] && break; sleep 0.1; done
 relay_port=$(head -n 1 "$relay_out")

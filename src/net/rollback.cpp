@@ -1,6 +1,6 @@
 // The rollback scheduler: one sorted list of both sides' keys, the game played through it tick by
-// tick with a copy saved before each tick, and played again from a copy whenever the list changes
-// behind the game.
+// tick with a copy saved before every third tick or so, and played again from a copy whenever the
+// list changes behind the game.
 #include "rollback.h"
 
 #include <algorithm>
@@ -13,6 +13,9 @@ namespace {
 
 // Spare copies kept for reuse, so that saving allocates nothing in steady play.
 constexpr size_t kMaxSpare = 4;
+// A copy costs about as much as thirty ticks (it writes every pixel of the game), so one is made
+// only once the newest is this old: a rollback then plays up to two ticks more again, cheaply.
+constexpr int64_t kSaveEvery = 150;
 
 }  // namespace
 
@@ -105,6 +108,8 @@ void Rollback::Apply(const Event& e) {
 }
 
 void Rollback::Save() {
+  // Copies no replay can start from go first, even amid a long run of ticks after a stall.
+  Prune();
   std::unique_ptr<GameCopy> copy;
   if (!spare_.empty()) {
     copy = std::move(spare_.back());
@@ -170,7 +175,7 @@ void Rollback::Play(int64_t limit) {
     if (tick >= 0 && tick <= target) {
       // Ticks at a time run before keys at that time; the copy goes just before the tick.
       AdvanceTo(g_, tick - 1);
-      if (saved_.back().time < processed()) Save();
+      if (processed() - saved_.back().time >= kSaveEvery) Save();
       RunTick(tick);
       continue;
     }

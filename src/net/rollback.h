@@ -8,8 +8,8 @@
 //   r.SetClock(now); r.Peer(k); r.PeerHorizon(h); r.Advance();
 //
 // Rules (besides Scheduler's): the game never runs more than `window` ms past the peer's horizon
-// (it waits, counted, instead), so a copy of the game is kept for each tick of at most that
-// span; a window of 0 plays exactly as lockstep does.
+// (it waits, counted, instead), so copies of the game are kept for at most that span; a window of
+// 0 plays exactly as lockstep does.
 #pragma once
 #include <array>
 #include <cstdint>

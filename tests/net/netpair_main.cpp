@@ -95,7 +95,8 @@ struct Peer {
       const Press& p = script.presses[next];
       const uint32_t before = session->keysSent();
       session->Key(p.code, p.down, now - (clock - p.at));
-      if (session->keysSent() > before) sent.push_back({now - (clock - p.at), session->scheduler()->clock(), before});
+      // It acts at the clock plus the delay (lockstep's; none by default).
+      if (session->keysSent() > before) sent.push_back({now - (clock - p.at), session->scheduler()->localHorizon(), before});
     }
   }
   // Marks the keys that have come to act on this machine's game and on the other's.
@@ -265,11 +266,16 @@ int Run(int argc, char** argv) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   };
   bool finished = false;
+  // This program's own pauses (a busy machine not running it): stalls they explain are not the line's.
+  int64_t lastRound = 0, longestPause = 0, pauses = 0;
   // Bounded twice: by the number of rounds and by the time limit.
   for (int64_t round = 0; round < int64_t{timeout} * 2000 && !finished; ++round) {
     const int64_t real = realMs();
     if (real > int64_t{timeout} * 1000) break;
     const int64_t now = real * speed;
+    if (round > 0 && real - lastRound > kLateMs) ++pauses;
+    if (round > 0) longestPause = std::max(longestPause, real - lastRound);
+    lastRound = real;
     if (relay) relay->Pump(real);
     for (Peer* p : {&host, &guest}) {
       p->Feed(now);
@@ -309,6 +315,8 @@ int Run(int argc, char** argv) {
     std::cout << "vorlix-netpair: relay carried " << relay->carried() << " datagrams, dropped " << relay->dropped() << ", "
               << relay->overtaken() << " overtaken\n";
   PrintFigures(host, guest, realMs() * speed);
+  std::cout << "vorlix-netpair: this program's loop paused longer than " << kLateMs << " ms " << pauses
+            << " times, the longest " << longestPause << " ms\n";
   if (firstDifference < seconds) {
     std::cout << "vorlix-netpair: the states differ at " << (firstDifference + 1) * 1000 << " ms\n";
     return 1;
