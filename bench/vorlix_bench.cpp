@@ -14,6 +14,7 @@
 #include "game.h"
 #include "screens.h"
 #include "setup.h"
+#include "workloads.h"
 
 namespace vorlix::bench {
 namespace {
@@ -43,40 +44,22 @@ void Memcpy(benchmark::State& state, std::int64_t bytes) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// A game in the given mode, with scroll speed 1 so that every play tick takes a scroll step.
-void Start(Game& g, int16_t mode) {
-  g.s.optValue[1] = mode;
-  g.s.optValue[6] = 1;
-  StartGame(g);
-}
-
-// Both players hold keys that go round left, up, right, down, ten ticks each, so that both holes
-// keep moving; a game that ends anyway is started again outside the timing.
+// The play tick; a game that ends anyway is started again outside the timing.
 void PlayTick(benchmark::State& state) {
   Game g;
-  Form_Load(g);
-  Start(g, kModeWall);
-  const int keys[4][2] = {{vk::A, vk::Left}, {vk::W, vk::Up}, {vk::D, vk::Right}, {vk::X, vk::Down}};
-  std::int64_t tick = 0, restarts = 0, bothMoving = 0;
+  PlayTicks play(g);
+  std::int64_t restarts = 0;
   for (auto _ : state) {
-    const auto& held = keys[(tick / 10) % 4];
-    if (tick % 10 == 0) {
-      g.s.keyState.fill(0);
-      Form_KeyDown(g, static_cast<int16_t>(held[0]));
-      Form_KeyDown(g, static_cast<int16_t>(held[1]));
-    }
-    Timer1_Timer(g);
-    bothMoving += (g.s.phase[0] != 0 && g.s.phase[1] != 0) ? 1 : 0;
-    ++tick;
-    if (g.s.gameState != 0) {
+    play.Tick();
+    if (play.over()) {
       state.PauseTiming();
-      Start(g, kModeWall);
+      play.Restart();
       ++restarts;
       state.ResumeTiming();
     }
   }
   state.SetBytesProcessed(state.iterations() * kPlayTickBytes);
-  state.counters["both_moving"] = benchmark::Counter(static_cast<double>(bothMoving) / static_cast<double>(tick));
+  state.counters["both_moving"] = benchmark::Counter(static_cast<double>(play.bothMoving()) / static_cast<double>(play.ticks()));
   state.counters["restarts"] = static_cast<double>(restarts);
 }
 
@@ -118,16 +101,13 @@ void ComposeRepeatedly(benchmark::State& state, Game& g) {
 
 void ComposeMenu(benchmark::State& state) {
   Game g;
-  Form_Load(g);
-  Timer3_Timer(g);
+  MenuScreen(g);
   ComposeRepeatedly(state, g);
 }
 
 void ComposePlay(benchmark::State& state) {
   Game g;
-  Form_Load(g);
-  Start(g, kModeWall);
-  for (int i = 0; i < 60; ++i) Timer1_Timer(g);
+  PlayScreen(g);
   ComposeRepeatedly(state, g);
 }
 
