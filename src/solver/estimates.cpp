@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 #include "cell_codes.h"
 
@@ -69,20 +70,35 @@ int32_t GapBeside(const SoloState& s, int v, Cell2 w) {
   return best;
 }
 
-// Dijkstra's next cell on the 80 cells: the nearest not yet done, marked done; kFar when none.
+// Dijkstra's queue over the 80 cells: a cell goes in each time its cost is lowered, and comes out
+// cheapest first, once; stale entries are passed over.
 using Done = std::array<std::array<bool, 5>, 17>;
 
-int32_t Nearest(const CostMap& dist, Done& done, Cell2& at) {
-  int32_t best = kFar;
-  for (int R = 1; R <= 16; ++R)
-    for (int c = 0; c <= 4; ++c)
-      if (!done[R][c] && dist[R][c] < best) {
-        best = dist[R][c];
-        at = {static_cast<int8_t>(R), static_cast<int8_t>(c)};
-      }
-  if (best < kFar) done[at.row][at.col] = true;
-  return best;
-}
+class CellQueue {
+ public:
+  CellQueue() { heap_.reserve(128); }
+  void Push(int32_t cost, Cell2 at) {
+    heap_.push_back({cost, at});
+    std::push_heap(heap_.begin(), heap_.end(), Later);
+  }
+  // The cheapest cell not yet done, marked done; kFar when none is left.
+  int32_t Nearest(const CostMap& dist, Done& done, Cell2& at) {
+    while (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), Later);
+      const auto [cost, cell] = heap_.back();
+      heap_.pop_back();
+      if (done[cell.row][cell.col] || cost != dist[cell.row][cell.col]) continue;
+      done[cell.row][cell.col] = true;
+      at = cell;
+      return cost;
+    }
+    return kFar;
+  }
+
+ private:
+  static bool Later(const std::pair<int32_t, Cell2>& a, const std::pair<int32_t, Cell2>& b) { return a.first > b.first; }
+  std::vector<std::pair<int32_t, Cell2>> heap_;
+};
 
 // Distances over the cells of the rows that are or will come into the window: stepping onto a
 // cell costs 1, onto a wall 1 + what breaking it costs (never, while that is unknown); goals are
@@ -91,10 +107,12 @@ CostMap Distances(const SoloState& s, Cell2 from, const CostMap& wallCost) {
   CostMap dist;
   for (auto& row : dist) row.fill(kFar);
   Done done{};
+  CellQueue queue;
   dist[from.row][from.col] = 0;
+  queue.Push(0, from);
   for (;;) {
     Cell2 at{};
-    int32_t best = Nearest(dist, done, at);
+    int32_t best = queue.Nearest(dist, done, at);
     if (best >= kFar) return dist;
     // A block leaves a dead end only into the cell the hole came from, and the hole is then shut
     // in behind it: one more of the walls around must be broken first.
@@ -114,6 +132,7 @@ CostMap Distances(const SoloState& s, Cell2 from, const CostMap& wallCost) {
       const int32_t step = s.board[R][c] == kWall ? (wallCost[R][c] >= kFar ? -1 : 1 + wallCost[R][c]) : 1;
       if (step < 0 || best + step >= dist[R][c]) continue;
       dist[R][c] = best + step;
+      queue.Push(dist[R][c], {static_cast<int8_t>(R), static_cast<int8_t>(c)});
     }
   }
 }
@@ -276,11 +295,13 @@ int32_t StageEstimate(const SoloState& s) {
   CostMap way;
   for (auto& row : way) row.fill(kFar);
   Done done{};
+  CellQueue queue;
   const Cell2 hole = HoleCell(s);
   way[hole.row][hole.col] = 0;
+  queue.Push(0, hole);
   for (;;) {
     Cell2 at{};
-    const int32_t best = Nearest(way, done, at);
+    const int32_t best = queue.Nearest(way, done, at);
     if (best >= kFar) return -1;
     if (s.board[at.row][at.col] == kGoal) return best;
     for (int k = 0; k < 4; ++k) {
@@ -289,6 +310,7 @@ int32_t StageEstimate(const SoloState& s) {
       const int32_t step = s.board[R][c] == kWall ? (wallCost[R][c] >= (kFar) ? -1 : 2 + wallCost[R][c]) : 0;
       if (step < 0 || best + step >= way[R][c]) continue;
       way[R][c] = best + step;
+      queue.Push(way[R][c], {static_cast<int8_t>(R), static_cast<int8_t>(c)});
     }
   }
 }

@@ -155,8 +155,9 @@ Solution SolveStage(const std::string& map, const Bounds& bounds) {
   std::ostringstream tried;
   bool found = false;
   // A short look in the best-first order first, for the fewest presses where a way is near; then
-  // the beam, quick where it finds a way at all; then the best-first orders in full; last the
-  // plan, for stages whose walls must be broken one after another with pairs chosen for each.
+  // the beam, quick where it finds a way at all; then the plan, for stages whose walls must be
+  // broken one after another with pairs chosen for each; last the best-first orders in full, the
+  // dearest per position and the first to run out of bounds on the stages the others miss.
   Bounds glance = bounds;
   glance.maxNodes = std::max<int64_t>(bounds.maxNodes / 4, 1);
   // Runs one search unless a way is found already; with a trace, says how it ended.
@@ -176,8 +177,6 @@ Solution SolveStage(const std::string& map, const Bounds& bounds) {
     if (bounds.beamWidth > 0) run(floor, "beam", [&] { return Beam(start, kBeamStrategy, floor, bounds, out); });
     const PlanBounds plan = PlanBoundsOf(bounds, floor);
     if (!pass.quick) {
-      run(floor, "best-first by walls to break", [&] { return Search(start, kStrategies[0], floor, bounds, out); });
-      run(floor, "best-first by walls and pairs", [&] { return Search(start, kStrategies[1], floor, bounds, out); });
       for (const size_t aimsEach : kAimsEach)
         if (bounds.planWidth > 0)
           run(floor, aimsEach == kAimsEach[0] ? "chain of aims, few a position" : "chain of aims, more a position", [&] {
@@ -185,15 +184,17 @@ Solution SolveStage(const std::string& map, const Bounds& bounds) {
             wider.aimsEach = aimsEach;
             return PlanBeam(start, wider, out);
           });
+      run(floor, "best-first by walls to break", [&] { return Search(start, kStrategies[0], floor, bounds, out); });
+      run(floor, "best-first by walls and pairs", [&] { return Search(start, kStrategies[1], floor, bounds, out); });
     }
     if (found) break;
     tried << (tried.tellp() > 0 ? "; " : "") << "margin >= " << floor << ": " << glance.maxNodes << " positions";
     if (bounds.beamWidth > 0) tried << ", a beam of " << bounds.beamWidth << " over " << bounds.maxNodes;
     if (!pass.quick) {
-      tried << ", " << std::size(kStrategies) << " x " << bounds.maxNodes << " positions";
       if (bounds.planWidth > 0)
         tried << ", a chain of aims " << plan.width << " wide with " << kAimsEach[0] << " and then " << kAimsEach[1]
               << " aims a position, " << plan.aim.maxNodes << " positions an aim and " << plan.maxNodes << " in all";
+      tried << ", " << std::size(kStrategies) << " x " << bounds.maxNodes << " positions";
     }
   }
   out.bounds = tried.str();

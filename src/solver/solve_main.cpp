@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,16 @@ using namespace vorlix;
 using namespace vorlix::solver;
 
 const char* kUsage =
-    "usage: vorlix-solve --stage N [--nodes K] [--beam W] [--plan P] [--trace]   print a script that clears stage N (1-20)\n"
-    "       vorlix-solve --all DIR [--nodes K] [--beam W] [--plan P] [--trace]   write DIR/stageNN.vsc for every stage\n"
-    "                      cleared, DIR/campaign.vsc (all of them in one run) and DIR/README.md with the summary table\n"
+    "usage: vorlix-solve --stage N [OPTIONS]   print a script that clears stage N (1-20)\n"
+    "       vorlix-solve --all DIR [OPTIONS]   write DIR/stageNN.vsc for every stage cleared, DIR/campaign.vsc\n"
+    "                                          (all of them in one run) and DIR/README.md with the summary table\n"
+    "options: --nodes K, --beam W, --plan P, --floors LIST, --trace\n"
     "K bounds the positions each pass expands (default 100000): a best-first look of K/4, a beam of\n"
-    "W a layer (default 1000), two best-first orders, then a chain of aims (break this wall with a\n"
-    "match of that colour, then the next) keeping P positions a layer (default 100), with K/50\n"
-    "positions an aim and 40 K in all; at a margin of more than 120 ticks, then of more than 60\n"
-    "(the first look and the beam only), then at any. 0 turns the beam or the chain off. No play\n"
+    "W a layer (default 1000), a chain of aims (break this wall with a match of that colour, then\n"
+    "the next) keeping P positions a layer (default 100), with K/50 positions an aim and 40 K in\n"
+    "all, then two best-first orders of K; at a margin of more than 120 ticks, then of more than 60\n"
+    "(the first look and the beam only), then at any: --floors 121,61q,1, q marking a pass that runs\n"
+    "the first look and the beam only. 0 turns the beam or the chain off. No play\n"
     "tick is out of bounds. --trace tells on stderr how each search ended and what it cost.\n"
     "Every solution is played through the script runner on the real game before it counts. A stage\n"
     "not cleared is reported as \"no way found within these bounds\" with the bounds: a search that\n"
@@ -123,6 +126,24 @@ int All(const GameState& tables, const std::filesystem::path& dir, const Bounds&
   return everyOne ? 0 : 1;
 }
 
+// "121,61q,1": the passes' least margins in order, q marking a quick pass.
+bool ParseFloors(const std::string& text, std::vector<MarginFloor>& floors) {
+  std::vector<MarginFloor> parsed;
+  std::istringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    MarginFloor f;
+    f.quick = !item.empty() && item.back() == 'q';
+    if (f.quick) item.pop_back();
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 6) return false;
+    f.least = std::stoi(item);
+    if (f.least < 1) return false;
+    parsed.push_back(f);
+  }
+  if (parsed.empty()) return false;
+  floors = parsed;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +174,11 @@ int main(int argc, char** argv) {
       bounds.planWidth = std::atoi(argv[++i]);
       if (bounds.planWidth < 0) {
         std::cerr << "vorlix-solve: --plan wants a width of 0 (no chain of aims) or more\n";
+        return 2;
+      }
+    } else if (a == "--floors" && hasValue) {
+      if (!ParseFloors(argv[++i], bounds.marginFloors)) {
+        std::cerr << "vorlix-solve: --floors wants margins of 1 or more, each with q if quick, as in 121,61q,1\n";
         return 2;
       }
     } else if (a == "--trace") {

@@ -217,7 +217,7 @@ TEST(Search, TheGoalRightAboveTheHoleTakesOneDownPress) {
 }
 
 TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
-  // Every pass (a short best-first look, the beam, two best-first orders and the chain of aims, at
+  // Every pass (a short best-first look, the beam, the chain of aims and two best-first orders, at
   // each margin floor but the quick one) stops at its bound.
   struct Case {
     const char* name;
@@ -232,8 +232,8 @@ TEST(Search, AGoalNoMatchCanOpenEndsWithTheBoundsSearched) {
     EXPECT_FALSE(sol.found);
     EXPECT_TRUE(sol.presses.empty());
     EXPECT_LE(sol.nodes, (500 + 3 * 2000 + 2 * 40 * 2000) * static_cast<int64_t>(bounds.marginFloors.size()));
-    EXPECT_NE(sol.bounds.find("margin >= 121: 500 positions, a beam of 50 over 2000, 2 x 2000 positions, a chain of aims 100 wide "
-                              "with 8 and then 20 aims a position, 100 positions an aim and 80000 in all"),
+    EXPECT_NE(sol.bounds.find("margin >= 121: 500 positions, a beam of 50 over 2000, a chain of aims 100 wide with 8 and then 20 "
+                              "aims a position, 100 positions an aim and 80000 in all, 2 x 2000 positions"),
               std::string::npos)
         << sol.bounds;
     // Half a turn is tried only by the first look and the beam.
