@@ -42,9 +42,9 @@ TOLERANCE_MS = 30
 
 
 def cue_table(source):
-    spec = importlib.util.spec_from_file_location('check_cues', os.path.join(source, 'tests', 'cues', 'check_cues.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('check_cues', os.path.join(source, 'tests', 'cues', 'check_cues.py'))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.CASES
 
 
