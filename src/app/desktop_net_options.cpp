@@ -43,16 +43,8 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
   if (a == "--online") {
     o.mode = NetOptions::Mode::Online;
     if (!HasValue(args, i)) return true;
-    const std::string& text = args[++i];
-    std::string error;
-    if (!net::ParseAddress(text, o.server, o.serverPort, error)) {
-      problem = error;
-      return true;
-    }
-    // ParseAddress gives the game's own port when none is written; a meeting server has another.
-    const auto bracket = text.rfind(']');
-    if (text.find(':', bracket == std::string::npos ? 0 : bracket) == std::string::npos)
-      o.serverPort = meet::kDefaultServerPort;
+    o.serverGiven = args[++i];
+    SetServer(o.serverGiven, o, problem);
     return true;
   }
   if (a == "--room") {
@@ -105,6 +97,14 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
   return false;
 }
 
+bool SetServer(const std::string& text, NetOptions& o, std::string& problem) {
+  if (!net::ParseAddress(text, o.server, o.serverPort, problem)) return false;
+  // ParseAddress gives the game's own port when none is written; a meeting server has another.
+  const auto bracket = text.rfind(']');
+  if (text.find(':', bracket == std::string::npos ? 0 : bracket) == std::string::npos) o.serverPort = meet::kDefaultServerPort;
+  return true;
+}
+
 std::string CheckNetOptions(const NetOptions& o) {
   if (!o.room.empty() && o.mode != NetOptions::Mode::Online)
     return "--room is for --online: vorlix --online SERVER --room CODE joins the room of that code";
@@ -121,8 +121,10 @@ std::string NetUsage() {
   return "  --host [PORT]          wait for a player on another machine (UDP port, default 47731)\n"
          "  --join HOST[:PORT]     play with the machine that hosts (IPv6 in brackets: [::1]:47731)\n"
          "  --online [SERVER[:PORT]]\n"
-         "                         open a room on a meeting server (default localhost, UDP port 47732)\n"
-         "                         and host its game; its code is shown to tell the other player\n"
+         "                         open a room on a meeting server (UDP port 47732 unless given) and\n"
+         "                         host its game; its code is shown to tell the other player. A SERVER\n"
+         "                         given is kept in the settings; without one, the settings' server\n"
+         "                         is used, or localhost\n"
          "  --room CODE            with --online: join the room of that code\n"
          "  --delay MS             host: ms from a key to the time it acts on both machines (0-500;\n"
          "                         default 0, or 100 with --lockstep)\n"

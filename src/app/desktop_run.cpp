@@ -284,6 +284,28 @@ settings::Store OpenStore(const DesktopOptions& o) {
   return settings::Store(*files, settings::PrintWarning);
 }
 
+// The meeting server of the settings when the command line names none; false when it cannot be read.
+bool ServerFromSettings(const settings::Store& store, NetOptions& net, std::string& error) {
+  const std::string& saved = store.settings().server;
+  if (!net.serverGiven.empty() || saved.empty()) return true;
+  if (SetServer(saved, net, error)) return true;
+  error = "the server '" + saved + "' in the settings: " + error;
+  return false;
+}
+
+// A server named on the command line (and found) is kept in the settings, so a player names it once.
+void KeepServer(settings::Store& store, const NetOptions& net) {
+  if (!store.open() || net.serverGiven.empty()) return;
+  if (!settings::ServerAddress(net.serverGiven)) {
+    settings::PrintWarning("'" + net.serverGiven + "' is not kept as the server in the settings, which take a host name, " +
+                           "an IPv4 address or an IPv6 one in brackets");
+    return;
+  }
+  settings::Settings s = store.settings();
+  s.server = net.serverGiven;
+  store.Save(s);
+}
+
 int RunGame(const DesktopOptions& o, const AssetSource& source) {
   // The files first: a replay that cannot be played or a record that cannot be written is told
   // before any window opens.
@@ -353,12 +375,19 @@ int DesktopMain(const std::vector<std::string>& args, const AssetSource& source)
       if (!icon) throw std::runtime_error("the picture icon is damaged: " + error);
       if (o.net.mode != NetOptions::Mode::Online)
         return RunNetGame(o.net, o.zoom, o.fullscreen, o.mute, *icon, VORLIX_VERSION, files);
-      auto door = OnlineDoor::Open(o.net, error);
+      NetOptions net = o.net;
+      settings::Store store = OpenStore(o);
+      if (!ServerFromSettings(store, net, error)) {
+        std::fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 1;
+      }
+      auto door = OnlineDoor::Open(net, error);
       if (!door) {
         std::fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 1;
       }
-      return RunNetGame(o.net, o.zoom, o.fullscreen, o.mute, *icon, VORLIX_VERSION, files, door.get());
+      KeepServer(store, net);
+      return RunNetGame(net, o.zoom, o.fullscreen, o.mute, *icon, VORLIX_VERSION, files, door.get());
     }
     return RunGame(o, source);
   } catch (const std::bad_alloc&) {

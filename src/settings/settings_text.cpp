@@ -2,6 +2,7 @@
 // writing them back in one fixed order.
 #include "settings_text.h"
 
+#include <cctype>
 #include <functional>
 #include <map>
 
@@ -42,6 +43,26 @@ std::optional<int> OneOf(std::string_view v, const Words& words) {
     ++i;
   }
   return std::nullopt;
+}
+
+// The port of a server: 1 to 65535 in plain decimal digits.
+bool Port(std::string_view v) {
+  if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const long n = std::stol(std::string(v));
+  return n >= 1 && n <= 65535;
+}
+
+bool HostName(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (;;) {
+    const size_t dot = host.find('.');
+    const std::string_view label = host.substr(0, dot);
+    if (label.empty() || label.size() > 63) return false;
+    for (const char c : label)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
+    if (dot == std::string_view::npos) return true;
+    host.remove_prefix(dot + 1);
+  }
 }
 
 // The menu's lines: their names in the file, and how a value is written (the mode by its name, the
@@ -115,6 +136,24 @@ void ParseLines(std::string_view text, const std::function<std::string(std::stri
 
 }  // namespace
 
+bool ServerAddress(std::string_view value) {
+  std::string_view port;
+  if (!value.empty() && value.front() == '[') {
+    const size_t close = value.find(']');
+    if (close == std::string_view::npos) return false;
+    const std::string_view v6 = value.substr(1, close - 1);
+    if (v6.find(':') == std::string_view::npos || v6.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+      return false;
+    port = value.substr(close + 1);
+    if (!port.empty() && port.front() != ':') return false;
+  } else {
+    const size_t colon = value.find(':');
+    if (!HostName(value.substr(0, colon))) return false;
+    if (colon != std::string_view::npos) port = value.substr(colon);
+  }
+  return port.empty() || Port(port.substr(1));
+}
+
 void ParseSettings(std::string_view text, Settings& s, std::vector<std::string>& problems) {
   Bindings read;
   read.fill(-1);
@@ -148,6 +187,11 @@ void ParseSettings(std::string_view text, Settings& s, std::vector<std::string>&
       const auto n = InRange(value, 1, 5);
       if (!n) return bad + " (1 to 5)";
       s.level = *n;
+      return {};
+    }
+    if (name == "server") {
+      if (!ServerAddress(value)) return bad + " (HOST or HOST:PORT; an IPv6 address in brackets)";
+      s.server = std::string(value);
       return {};
     }
     for (int line = 1; line <= 6; ++line)
@@ -191,6 +235,7 @@ std::string FormatSettings(const Settings& s) {
   out += "computer = " + std::string(kComputers[s.computer]) + "\n";
   out += "level = " + std::to_string(s.level) + "\n";
   out += std::string("sound = ") + (s.sound ? "on" : "off") + "\n";
+  if (!s.server.empty()) out += "server = " + s.server + "\n";
   for (int line = 1; line <= 6; ++line)
     if (s.menu[line]) out += std::string(kMenuNames[line]) + " = " + MenuText(line, *s.menu[line]) + "\n";
   out += "# The players' keys by their place on a US keyboard, whatever your layout prints on them.\n";

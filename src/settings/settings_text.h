@@ -12,6 +12,7 @@
 //   resets one setting.
 // - The last line must end with a newline: one that does not was cut off, and is a problem.
 // - The menu's values are optional: unset, the menu starts as it always has.
+// - The meeting server is kept as the player wrote it, and written back the same.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -35,6 +36,8 @@ struct Settings {
   // The menu's lines 1..6 (index 0 unused) when a game was last started.
   std::array<std::optional<int16_t>, 7> menu{};
   Bindings keys = DefaultBindings();
+  // The meeting server for `--online`: HOST or HOST:PORT as written, "" for none.
+  std::string server;
   bool operator==(const Settings&) const = default;
 };
 
@@ -42,6 +45,11 @@ struct Progress {
   std::array<bool, 21> cleared{};  // stages 1..20
   bool operator==(const Progress&) const = default;
 };
+
+// Whether `value` can be the meeting server: a host name or IPv4 address (letters, digits, '-' and
+// '_' in dot-separated labels of 1 to 63), or an IPv6 address in brackets, then optionally :PORT
+// with PORT from 1 to 65535.
+bool ServerAddress(std::string_view value);
 
 void ParseSettings(std::string_view text, Settings& s, std::vector<std::string>& problems);
 std::string FormatSettings(const Settings& s);

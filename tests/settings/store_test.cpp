@@ -111,6 +111,78 @@ TEST(DamagedSettings, EachGivesOneLineKeepsTheFileAsideAndTheRestOfWhatItSaid) {
   }
 }
 
+// The meeting server's line as a player may write it: a good one is kept as written and survives
+// the whole-file write of another setting; a bad one is told, set aside, and leaves no server.
+TEST(ServerSetting, AGoodAddressIsKeptAsWrittenAndABadOneIsToldAndLeavesNone) {
+  const std::string longName = std::string(63, 'a') + "." + std::string(63, 'b') + ".org";
+  const struct {
+    std::string value;
+    const char* words;  // nullptr: a good address
+  } cases[] = {
+      {"meet.example.org", nullptr},
+      {"Meet-1.Example_net.ORG:5000", nullptr},
+      {"127.0.0.1", nullptr},
+      {"127.0.0.1:47732", nullptr},
+      {"localhost:1", nullptr},
+      {"localhost:65535", nullptr},
+      {longName + ":47732", nullptr},
+      {"[::1]", nullptr},
+      {"[2001:db8::7]:47732", nullptr},
+      {"[::ffff:192.0.2.1]:9", nullptr},
+      {"meet.example.org:", "bad value 'meet.example.org:' for server"},
+      {"meet.example.org:0", "bad value"},
+      {"meet.example.org:65536", "bad value"},
+      {"meet.example.org:470000", "bad value"},
+      {"meet.example.org:+80", "bad value"},
+      {"meet.example.org:80:90", "bad value"},
+      {"meet.example.org:port", "bad value"},
+      {":47732", "bad value"},
+      {"meet example.org", "bad value"},
+      {"meet..example.org", "bad value"},
+      {".example.org", "bad value"},
+      {"example.org.", "bad value"},
+      {"meet/example", "bad value"},
+      {std::string(64, 'a') + ".org", "bad value"},
+      {"::1", "bad value"},
+      {"[::1", "bad value"},
+      {"[::1]47732", "bad value"},
+      {"[::1]:", "bad value"},
+      {"[]", "bad value"},
+      {"[meet.example.org]", "bad value"},
+      {"[fe80::1%eth0]", "bad value"},
+      {"", "bad value '' for server"},
+      {std::string(kMaxLine, 'a') + ".org", "longer than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    TempFolder t;
+    const Files files = In(t);
+    const std::string text = "level = 4\nserver = " + c.value + "\n";
+    Spit(files.settings, text);
+    Opened o = Open(files);
+    EXPECT_EQ(o.store.settings().level, 4);
+    if (c.words) {
+      ASSERT_EQ(o.warnings.size(), 1u);
+      EXPECT_NE(o.warnings[0].find("line 2: " + std::string(c.words)), std::string::npos) << o.warnings[0];
+      EXPECT_EQ(o.store.settings().server, "");
+      EXPECT_EQ(Slurp(files.settings + ".damaged"), text);
+      EXPECT_EQ(Slurp(files.settings).find("server"), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(o.warnings.empty()) << o.warnings[0];
+    EXPECT_EQ(o.store.settings().server, c.value);
+    // Another setting changes: the file is written whole, the server's line as it was.
+    Settings s = o.store.settings();
+    s.zoom = 2;
+    o.store.Save(s);
+    EXPECT_NE(Slurp(files.settings).find("\nserver = " + c.value + "\n"), std::string::npos) << Slurp(files.settings);
+    Opened again = Open(files);
+    EXPECT_TRUE(again.warnings.empty());
+    EXPECT_EQ(again.store.settings().server, c.value);
+    EXPECT_EQ(again.store.settings().zoom, 2);
+  }
+}
+
 TEST(DamagedProgress, AStageOutOfRangeOrAWordIsToldAndNoStageIsTakenFromThatLine) {
   const struct {
     const char* text;
@@ -174,6 +246,7 @@ TEST(Store, WhatIsSavedIsReadBackAtTheNextStartAndNoFileMeansAFirstRun) {
   s.level = 5;
   s.sound = false;
   s.menu = {std::nullopt, 2, 1, 7, 30, 6, 9};
+  s.server = "meet.example.org:5000";
   ASSERT_EQ(Bind(s.keys, Action::LeftUp, PlaceNamed("Keypad8")).kind, BindResult::Kind::Bound);
   first.store.Save(s);
   Progress p;
