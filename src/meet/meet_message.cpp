@@ -2,6 +2,7 @@
 #include "meet_message.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace vorlix::meet {
 namespace {
@@ -10,8 +11,8 @@ constexpr uint8_t kMagic[3] = {'V', 'X', 'M'};
 constexpr uint8_t kLayout = 1;
 
 enum Type : uint8_t {
-  kCreate = 1, kJoin = 2, kWatch = 3, kKeep = 4, kRelay = 5, kLeave = 6,
-  kChallenge = 16, kRoom = 17, kPeer = 18, kRefused = 19, kRelayed = 20,
+  kCreate = 1, kJoin = 2, kWatch = 3, kKeep = 4, kRelay = 5, kLeave = 6, kVacate = 7, kWatchRelay = 8,
+  kChallenge = 16, kRoom = 17, kPeer = 18, kRefused = 19, kRelayed = 20, kWatchRelayed = 21,
   kPunch = 32,
 };
 
@@ -90,6 +91,13 @@ std::vector<uint8_t> EncodeMeet(const MeetMessage& m) {
     std::vector<uint8_t> operator()(const Refused& r) { return Writer(kRefused).Put(r.why).Take(); }
     std::vector<uint8_t> operator()(const Relayed& r) { return Writer(kRelayed).Bytes(r.carried).Take(); }
     std::vector<uint8_t> operator()(const Punch& p) { return Writer(kPunch).Put(p.token).Put(p.ack).Take(); }
+    std::vector<uint8_t> operator()(const Vacate&) { return Writer(kVacate).Take(); }
+    std::vector<uint8_t> operator()(const WatchRelay& w) {
+      return Writer(kWatchRelay).Put(w.slot).Bytes(w.carried).Take();
+    }
+    std::vector<uint8_t> operator()(const WatchRelayed& w) {
+      return Writer(kWatchRelayed).Put(w.slot).Bytes(w.carried).Take();
+    }
   };
   return std::visit(Visitor{}, m);
 }
@@ -120,12 +128,25 @@ std::optional<MeetMessage> DecodeMeet(const uint8_t* data, size_t size, std::str
     why = "type " + std::to_string(type) + " with padding that is not zero";
     return false;
   };
-  const auto carried = [&]() -> std::optional<std::vector<uint8_t>> {
-    if (size <= kHeaderSize || size > kHeaderSize + kMaxCarried) {
-      why = "a relay of " + std::to_string(size - kHeaderSize) + " bytes";
+  // The carried datagram after `fields` bytes of fields.
+  const auto carried = [&](size_t fields = 0) -> std::optional<std::vector<uint8_t>> {
+    const size_t start = kHeaderSize + fields;
+    if (size <= start || size > start + kMaxCarried) {
+      why = "a relay of " + std::to_string(size < start ? 0 : size - start) + " bytes";
       return std::nullopt;
     }
-    return std::vector<uint8_t>(data + kHeaderSize, data + size);
+    return std::vector<uint8_t>(data + start, data + size);
+  };
+  // A spectator's slot and the datagram carried for it.
+  const auto slotted = [&]() -> std::optional<std::pair<uint8_t, std::vector<uint8_t>>> {
+    auto c = carried(1);
+    if (!c) return std::nullopt;
+    const auto slot = r.Get<uint8_t>();
+    if (slot == 0) {
+      why = "spectator slot 0";
+      return std::nullopt;
+    }
+    return std::make_pair(slot, std::move(*c));
   };
   switch (type) {
     case kCreate:
@@ -150,6 +171,15 @@ std::optional<MeetMessage> DecodeMeet(const uint8_t* data, size_t size, std::str
       return std::nullopt;
     case kRelayed:
       if (auto c = carried()) return Relayed{std::move(*c)};
+      return std::nullopt;
+    case kVacate:
+      if (!sized(kHeaderSize)) return std::nullopt;
+      return Vacate{};
+    case kWatchRelay:
+      if (auto s = slotted()) return WatchRelay{s->first, std::move(s->second)};
+      return std::nullopt;
+    case kWatchRelayed:
+      if (auto s = slotted()) return WatchRelayed{s->first, std::move(s->second)};
       return std::nullopt;
     case kChallenge:
       if (!sized(kChallengeSize)) return std::nullopt;

@@ -10,7 +10,8 @@
 // - A request that opens something (Create, Join, Watch) is padded to kRequestSize, so that the
 //   challenge answering it from an address not yet confirmed is never the larger of the two.
 // - The decoder is strict: a known type, exactly its length (a relay: 1 to kMaxCarried bytes
-//   carried), known values in every field. It reads anything a stranger sends.
+//   carried), known values in every field (a spectator's slot: 1 or more). It reads anything a
+//   stranger sends.
 // - A game's own datagrams never start with "VXM": ENet's first two bytes are the receiver's
 //   peer number (at most 0xFFF, with flags), and 0x5658 names a peer 0x658 that no game has.
 #pragma once
@@ -58,6 +59,15 @@ struct Relay {
   std::vector<uint8_t> carried;
 };
 struct Leave {};
+// "The other player's line dropped": the server frees that player's seat and keeps the room open
+// for whoever comes back with its code.
+struct Vacate {};
+// From the player in the host's seat: a datagram for the spectator in `slot`, which the server
+// hands on to it as a plain Relayed.
+struct WatchRelay {
+  uint8_t slot = 1;
+  std::vector<uint8_t> carried;
+};
 
 // Server to client.
 struct Challenge {
@@ -78,6 +88,11 @@ struct Refused {
 struct Relayed {
   std::vector<uint8_t> carried;
 };
+// To the player in the host's seat: what the spectator in `slot` sent (as a Relay).
+struct WatchRelayed {
+  uint8_t slot = 1;
+  std::vector<uint8_t> carried;
+};
 
 // Game to game, straight to the other's public address: `ack` 1 answers a punch that arrived.
 struct Punch {
@@ -85,7 +100,8 @@ struct Punch {
   uint8_t ack = 0;
 };
 
-using MeetMessage = std::variant<Create, Join, Watch, Keep, Relay, Leave, Challenge, Room, Peer, Refused, Relayed, Punch>;
+using MeetMessage = std::variant<Create, Join, Watch, Keep, Relay, Leave, Challenge, Room, Peer, Refused, Relayed, Punch,
+                                 Vacate, WatchRelay, WatchRelayed>;
 
 std::vector<uint8_t> EncodeMeet(const MeetMessage& m);
 std::optional<MeetMessage> DecodeMeet(const uint8_t* data, size_t size, std::string& why);

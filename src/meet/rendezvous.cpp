@@ -1,6 +1,8 @@
 // A game's side of a meeting: requests with their cookie, keeps, punches and the choice of way.
 #include "rendezvous.h"
 
+#include <utility>
+
 #include "room_code.h"
 
 namespace vorlix::meet {
@@ -79,17 +81,18 @@ std::optional<std::vector<uint8_t>> Rendezvous::Receive(const Endpoint& from, co
       haveRoom_ = true;
       code_ = r->code;
       role_ = r->role;
-      phase_ = Phase::Waiting;
+      // A spectator's way is the relay, from the start.
+      phase_ = role_ == Role::Spectator ? Phase::Relayed : Phase::Waiting;
       lastKeep_ = now;
     }
   } else if (const auto* p = std::get_if<Peer>(&*m)) {
-    if (phase_ == Phase::Waiting && role_ != Role::Spectator) {
-      peer_ = p->at;
-      token_ = p->token;
-      introduced_ = now;
-      phase_ = Phase::Punching;
-      lastPunch_ = now;
-      out.push_back({peer_, EncodeMeet(Punch{token_, 0})});
+    // Another introduction than the last: the other seat was filled again.
+    const bool another = (phase_ == Phase::Punching || ready()) && (p->at != introducedAt_ || p->token != token_);
+    if (role_ != Role::Spectator && (phase_ == Phase::Waiting || another)) Introduced(*p, now, out);
+  } else if (const auto* w = std::get_if<WatchRelayed>(&*m)) {
+    if (haveRoom_ && role_ != Role::Spectator) {
+      if (watched_.size() >= kMostWatched) watched_.erase(watched_.begin());
+      watched_.push_back({w->slot, w->carried});
     }
   } else if (const auto* refused = std::get_if<Refused>(&*m)) {
     // Once the games have their way, the game's own connection tells of a peer that left.
@@ -98,6 +101,25 @@ std::optional<std::vector<uint8_t>> Rendezvous::Receive(const Endpoint& from, co
     if (phase_ != Phase::Asking && phase_ != Phase::Waiting) return relayed->carried;
   }
   return std::nullopt;
+}
+
+void Rendezvous::Introduced(const Peer& p, int64_t now, std::vector<Outgoing>& out) {
+  peer_ = p.at;
+  introducedAt_ = p.at;
+  token_ = p.token;
+  heardFrom_.clear();
+  introduced_ = now;
+  phase_ = Phase::Punching;
+  lastPunch_ = now;
+  out.push_back({peer_, EncodeMeet(Punch{token_, 0})});
+}
+
+std::vector<Rendezvous::Watched> Rendezvous::TakeWatched() { return std::exchange(watched_, {}); }
+
+std::optional<Outgoing> Rendezvous::WrapForWatcher(uint8_t slot, const std::vector<uint8_t>& game) const {
+  if (!haveRoom_ || role_ == Role::Spectator || slot == 0 || game.empty() || game.size() > kMaxCarried)
+    return std::nullopt;
+  return Outgoing{server_, EncodeMeet(WatchRelay{slot, game})};
 }
 
 std::optional<Outgoing> Rendezvous::Wrap(const std::vector<uint8_t>& game) const {
@@ -115,7 +137,7 @@ std::string Rendezvous::Status() const {
     case Phase::Waiting: return room + ": waiting for the other player";
     case Phase::Punching: return room + ": trying the direct way";
     case Phase::Direct: return room + ", direct";
-    case Phase::Relayed: return room + ", through the server's relay";
+    case Phase::Relayed: return room + (role_ == Role::Spectator ? ", watching" : "") + ", through the server's relay";
     case Phase::Failed: return failure_;
   }
   return "";

@@ -8,6 +8,10 @@
 //   r.Tick(now, out);                           // requests, keeps, punches that are due
 //   auto game = r.Receive(from, data, size, now, out);   // a game datagram, or nothing
 //   if (r.ready()) out.push_back(*r.Wrap(gameBytes));    // to the peer, directly or relayed
+//   out.push_back(r.Vacate());                  // the peer's line dropped: keep the room for it
+//   // In the host's seat, spectators' datagrams come out of TakeWatched and go back through
+//   // WrapForWatcher; a spectator (Ask::Watch) is relayed at once and uses Wrap like a player.
+//   for (auto& [slot, bytes] : r.TakeWatched()) ...;  out.push_back(*r.WrapForWatcher(slot, reply));
 //
 // Rules:
 // - Everything is sent from the one socket the server saw, so that the routers' mappings made for
@@ -18,6 +22,12 @@
 // - The way is direct once an answer to a punch arrives; relayed when none has within
 //   `punchMs` of the introduction. Either way, game datagrams are taken from both ways, so that
 //   the two ends need not have chosen alike.
+// - A new introduction (another address or token: the other seat was filled again after a
+//   Vacate) starts punching anew with the new peer; the old peer's datagrams are no longer taken.
+//   The same introduction again (a keep's answer) changes nothing.
+// - A spectator never punches: its way is the server's relay from the moment it has its room.
+// - Spectators' datagrams are taken only from the server; at most kMostWatched wait, the latest
+//   kept.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -44,6 +54,12 @@ class Rendezvous {
  public:
   enum class Ask { Create, Join, Watch };
   enum class Phase { Asking, Waiting, Punching, Direct, Relayed, Failed };
+  // A spectator's datagram that came through the server, for the player in the host's seat.
+  struct Watched {
+    uint8_t slot = 0;
+    std::vector<uint8_t> bytes;
+  };
+  static constexpr size_t kMostWatched = 256;
 
   Rendezvous(Ask ask, uint64_t code, const Endpoint& server, const RendezvousOptions& o);
 
@@ -55,6 +71,12 @@ class Rendezvous {
   std::optional<Outgoing> Wrap(const std::vector<uint8_t>& game) const;
   // Tells the server this end is leaving.
   Outgoing Leave() const { return {server_, EncodeMeet(meet::Leave{})}; }
+  // Tells the server the peer's line dropped: its seat is freed and waits for a rejoin.
+  Outgoing Vacate() const { return {server_, EncodeMeet(meet::Vacate{})}; }
+  // The spectators' datagrams that arrived since the last call, oldest first.
+  std::vector<Watched> TakeWatched();
+  // A datagram for the spectator in `slot`, through the server (nothing when it cannot be carried).
+  std::optional<Outgoing> WrapForWatcher(uint8_t slot, const std::vector<uint8_t>& game) const;
 
   Phase phase() const { return phase_; }
   bool ready() const { return phase_ == Phase::Direct || phase_ == Phase::Relayed; }
@@ -70,6 +92,7 @@ class Rendezvous {
  private:
   void Request(int64_t now, std::vector<Outgoing>& out);
   void Fail(const std::string& why);
+  void Introduced(const Peer& p, int64_t now, std::vector<Outgoing>& out);
 
   Ask ask_;
   uint64_t code_;
@@ -83,11 +106,13 @@ class Rendezvous {
   int64_t lastAsked_ = 0;
   int64_t lastKeep_ = 0;
   Endpoint peer_;
+  Endpoint introducedAt_;  // the peer as the server told it (peer_ may become where its punch came from)
   std::set<Endpoint> heardFrom_;  // addresses whose punch carried the token
   uint64_t token_ = 0;
   int64_t introduced_ = 0;
   int64_t lastPunch_ = 0;
   std::string failure_;
+  std::vector<Watched> watched_;
 };
 
 }  // namespace vorlix::meet

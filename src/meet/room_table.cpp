@@ -101,7 +101,10 @@ void RoomTable::Receive(const Endpoint& from, const uint8_t* data, size_t size, 
     return;
   }
   const auto member = members_.find(from);
-  if (member != members_.end()) rooms_[member->second.code].lastHeard = now;
+  if (member != members_.end()) {
+    rooms_[member->second.code].lastHeard = now;
+    member->second.lastHeard = now;
+  }
   if (const auto* c = std::get_if<Create>(&*m)) {
     if (Confirmed(from, c->cookie, size, *a, now, out)) DoCreate(from, *a, now, out);
   } else if (const auto* j = std::get_if<Join>(&*m)) {
@@ -114,10 +117,14 @@ void RoomTable::Receive(const Endpoint& from, const uint8_t* data, size_t size, 
       return;
     }
     const RoomState& r = rooms_[member->second.code];
-    if (r.guest.port != 0 && member->second.role != Role::Spectator)
+    if (r.guest.port != 0 && r.host.port != 0 && member->second.role != Role::Spectator)
       Introduce(r, out, member->second.role == Role::Host, member->second.role == Role::Guest);
   } else if (const auto* relay = std::get_if<Relay>(&*m)) {
     DoRelay(from, relay->carried, *a, now, out);
+  } else if (const auto* watch = std::get_if<WatchRelay>(&*m)) {
+    DoWatchRelay(from, *watch, *a, now, out);
+  } else if (std::holds_alternative<Vacate>(*m)) {
+    DoVacate(from, *a, now);
   } else if (std::holds_alternative<Leave>(*m)) {
     if (member == members_.end()) {
       Complain(from, a, now, "dropped a leave from an address in no room");
@@ -179,9 +186,13 @@ void RoomTable::DoCreate(const Endpoint& from, Address& a, int64_t now, std::vec
 
 void RoomTable::DoJoin(const Endpoint& from, uint64_t code, Role role, Address& a, int64_t now, std::vector<Outgoing>& out) {
   const auto member = members_.find(from);
-  if (member != members_.end() && member->second.code == code && member->second.role == role) {
-    out.push_back({from, EncodeMeet(Room{code, role})});
-    if (role == Role::Guest) Introduce(rooms_[code], out, false, true);
+  if (member != members_.end() && member->second.code == code) {
+    // Already in: the answer was lost. Whatever it asked, it keeps its place.
+    const Role had = member->second.role;
+    out.push_back({from, EncodeMeet(Room{code, had})});
+    const RoomState& r = rooms_[code];
+    if (had != Role::Spectator && r.host.port != 0 && r.guest.port != 0)
+      Introduce(r, out, had == Role::Host, had == Role::Guest);
     return;
   }
   const char* what = role == Role::Guest ? "join" : "watch";
@@ -191,24 +202,43 @@ void RoomTable::DoJoin(const Endpoint& from, uint64_t code, Role role, Address& 
   if (found == rooms_.end())
     return Refuse(from, Refusal::NoRoom, std::string("refused a ") + what + ": no room ", CodeText(code), a, now, out);
   RoomState& r = found->second;
-  if (member != members_.end()) Forget(from, out);
   if (role == Role::Guest) {
-    if (r.guest.port != 0 || r.host == from)
+    // The guest's seat, or the host's after its player's line dropped.
+    const Role seat = r.guest.port == 0 ? Role::Guest : Role::Host;
+    Endpoint& at = seat == Role::Guest ? r.guest : r.host;
+    if (at.port != 0)
       return Refuse(from, Refusal::Full, "refused a join: both players are in room ", CodeText(code), a, now, out);
-    r.guest = from;
-    members_[from] = {code, Role::Guest};
-    out.push_back({from, EncodeMeet(Room{code, Role::Guest})});
+    if (member != members_.end()) Forget(from, out);  // another room's, never this one
+    const bool rejoin = r.vacated >= 0;
+    at = from;
+    members_[from] = {code, seat, 0, now};
+    if (rejoin) {
+      // Punches of the old pair must not pass for the new one's.
+      const uint64_t old = r.token;
+      while (r.token == old) r.token = random_();
+      r.vacated = -1;
+    }
+    const Endpoint& other = seat == Role::Guest ? r.host : r.guest;
+    out.push_back({from, EncodeMeet(Room{code, seat})});
     Introduce(r, out, true, true);
-    log_ << "room " << CodeText(code) << ": " << EndpointText(from) << " joined, introduced to " << EndpointText(r.host)
-         << '\n';
+    log_ << "room " << CodeText(code) << ": " << EndpointText(from)
+         << (rejoin ? (seat == Role::Host ? " rejoined in the host's seat" : " rejoined in the guest's seat") : " joined")
+         << ", introduced to " << EndpointText(other) << '\n';
     return;
   }
-  if (r.spectators.size() >= limits_.spectators)
+  const size_t cap = std::min<size_t>(limits_.spectators, 255);
+  if (r.spectators.size() >= cap)
     return Refuse(from, Refusal::Full, "refused a watch: all spectators' places are taken in room ", CodeText(code), a, now, out);
-  r.spectators.push_back(from);
-  members_[from] = {code, Role::Spectator};
+  if (member != members_.end()) Forget(from, out);
+  // The next free slot round from the last given, so that a slot just freed is taken last.
+  uint8_t slot = r.lastSlot;
+  do slot = static_cast<uint8_t>(slot % cap + 1);
+  while (r.spectators.count(slot));
+  r.lastSlot = slot;
+  r.spectators[slot] = from;
+  members_[from] = {code, Role::Spectator, slot, now};
   out.push_back({from, EncodeMeet(Room{code, Role::Spectator})});
-  log_ << "room " << CodeText(code) << ": " << EndpointText(from) << " watches ("
+  log_ << "room " << CodeText(code) << ": " << EndpointText(from) << " watches in slot " << int{slot} << " ("
        << Plural(r.spectators.size(), "spectator", "spectators") << ")\n";
 }
 
@@ -217,67 +247,137 @@ void RoomTable::Introduce(const RoomState& r, std::vector<Outgoing>& out, bool t
   if (toGuest) out.push_back({r.guest, EncodeMeet(Peer{r.host, r.token})});
 }
 
+bool RoomTable::RelayAllowed(const Endpoint& from, size_t size, Address& a, int64_t now) {
+  if (a.relay.Take(static_cast<double>(size), limits_.relayBytesPerSecond / 1000, limits_.relayBytesPerSecond, now))
+    return true;
+  ++counts_.relayDropped;
+  Complain(from, &a, now, "dropped relays over the allowance of bytes a second");
+  return false;
+}
+
 void RoomTable::DoRelay(const Endpoint& from, const std::vector<uint8_t>& carried, Address& a, int64_t now,
                         std::vector<Outgoing>& out) {
   const auto member = members_.find(from);
-  if (member == members_.end() || member->second.role == Role::Spectator) {
+  if (member == members_.end()) {
     ++counts_.relayDropped;
     return Complain(from, &a, now, "dropped a relay from an address that plays in no room");
   }
   RoomState& r = rooms_[member->second.code];
-  if (r.guest.port == 0) {
+  if (member->second.role == Role::Spectator) {
+    if (r.host.port == 0) {
+      ++counts_.relayDropped;
+      return Complain(from, &a, now, "dropped a spectator's relay: the host's seat is empty in room ", CodeText(r.code));
+    }
+    if (!RelayAllowed(from, carried.size() + kHeaderSize, a, now)) return;
+    if (!member->second.relayed) {
+      member->second.relayed = true;
+      log_ << "room " << CodeText(r.code) << ": relaying between spectator " << EndpointText(from) << " in slot "
+           << int{member->second.slot} << " and " << EndpointText(r.host) << '\n';
+    }
+    ++r.spectatorDatagrams;
+    ++counts_.spectatorDatagrams;
+    // One byte larger than what came in, and to the room's host: never back to the sender.
+    out.push_back({r.host, EncodeMeet(WatchRelayed{member->second.slot, carried})});
+    return;
+  }
+  const Endpoint& other = member->second.role == Role::Host ? r.guest : r.host;
+  if (other.port == 0) {
     ++counts_.relayDropped;
     return Complain(from, &a, now, "dropped a relay in a room with one player: ", CodeText(r.code));
   }
-  const double bytes = static_cast<double>(carried.size() + kHeaderSize);
-  if (!a.relay.Take(bytes, limits_.relayBytesPerSecond / 1000, limits_.relayBytesPerSecond, now)) {
-    ++counts_.relayDropped;
-    return Complain(from, &a, now, "dropped relays over the allowance of bytes a second");
-  }
+  if (!RelayAllowed(from, carried.size() + kHeaderSize, a, now)) return;
   if (r.relayedDatagrams == 0)
     log_ << "room " << CodeText(r.code) << ": relaying between " << EndpointText(r.host) << " and "
          << EndpointText(r.guest) << '\n';
   ++r.relayedDatagrams;
   r.relayedBytes += carried.size();
   ++counts_.relayedDatagrams;
-  out.push_back({from == r.host ? r.guest : r.host, EncodeMeet(Relayed{carried})});
+  out.push_back({other, EncodeMeet(Relayed{carried})});
 }
 
-void RoomTable::Forget(const Endpoint& e, std::vector<Outgoing>& out) {
+void RoomTable::DoWatchRelay(const Endpoint& from, const WatchRelay& w, Address& a, int64_t now,
+                             std::vector<Outgoing>& out) {
+  const auto member = members_.find(from);
+  if (member == members_.end() || member->second.role != Role::Host) {
+    ++counts_.relayDropped;
+    return Complain(from, &a, now, "dropped a relay for a spectator from an address not in a host's seat");
+  }
+  RoomState& r = rooms_[member->second.code];
+  const auto spectator = r.spectators.find(w.slot);
+  if (spectator == r.spectators.end()) {
+    ++counts_.relayDropped;
+    return Complain(from, &a, now, "dropped a relay for an empty spectator slot: ",
+                    std::to_string(w.slot) + " in room " + CodeText(r.code));
+  }
+  if (!RelayAllowed(from, w.carried.size() + kHeaderSize + 1, a, now)) return;
+  ++r.spectatorDatagrams;
+  ++counts_.spectatorDatagrams;
+  out.push_back({spectator->second, EncodeMeet(Relayed{w.carried})});
+}
+
+void RoomTable::DoVacate(const Endpoint& from, Address& a, int64_t now) {
+  const auto member = members_.find(from);
+  if (member == members_.end() || member->second.role == Role::Spectator)
+    return Complain(from, &a, now, "dropped a vacate from an address that plays in no room");
+  RoomState& r = rooms_[member->second.code];
+  Endpoint& other = member->second.role == Role::Host ? r.guest : r.host;
+  if (other.port == 0)
+    return Complain(from, &a, now, "dropped a vacate: the other seat is already empty in room ", CodeText(r.code));
+  log_ << "room " << CodeText(r.code) << ": " << EndpointText(from) << " lost " << EndpointText(other) << "; "
+       << (member->second.role == Role::Host ? "the guest's" : "the host's") << " seat waits "
+       << limits_.rejoinMs / 1000 << " s for a rejoin\n";
+  members_.erase(other);
+  other = {};
+  r.vacated = now;
+}
+
+void RoomTable::Forget(const Endpoint& e, std::vector<Outgoing>& out, const std::string& how) {
   const auto member = members_.find(e);
   if (member == members_.end()) return;
   const Member m = member->second;
   members_.erase(member);
   RoomState& r = rooms_[m.code];
   if (m.role == Role::Spectator) {
-    r.spectators.erase(std::remove(r.spectators.begin(), r.spectators.end(), e), r.spectators.end());
-    log_ << "room " << CodeText(r.code) << ": spectator " << EndpointText(e) << " left\n";
+    r.spectators.erase(m.slot);
+    log_ << "room " << CodeText(r.code) << ": spectator " << EndpointText(e) << " " << how << ", slot " << int{m.slot}
+         << " free\n";
     return;
   }
   // A player gone closes the room; whoever else is in it hears why.
-  for (const Endpoint& other : r.spectators) out.push_back({other, EncodeMeet(Refused{Refusal::PeerLeft})});
+  for (const auto& [slot, other] : r.spectators) out.push_back({other, EncodeMeet(Refused{Refusal::PeerLeft})});
   const Endpoint other = m.role == Role::Host ? r.guest : r.host;
   if (other.port != 0) out.push_back({other, EncodeMeet(Refused{Refusal::PeerLeft})});
-  Close(m.code, EndpointText(e) + " left");
+  Close(m.code, EndpointText(e) + " " + how);
 }
 
 void RoomTable::Close(uint64_t code, const std::string& why) {
   const auto found = rooms_.find(code);
   if (found == rooms_.end()) return;
   const RoomState& r = found->second;
-  for (const Endpoint& e : {r.host, r.guest}) members_.erase(e);
-  for (const Endpoint& e : r.spectators) members_.erase(e);
+  for (const Endpoint& e : {r.host, r.guest})
+    if (e.port != 0) members_.erase(e);
+  for (const auto& [slot, e] : r.spectators) members_.erase(e);
   log_ << "room " << CodeText(code) << ": closed, " << why << "; " << Plural(r.relayedDatagrams, "datagram", "datagrams")
-       << " relayed (" << r.relayedBytes << " bytes)\n";
+       << " relayed (" << r.relayedBytes << " bytes)";
+  if (r.spectatorDatagrams > 0) log_ << ", " << r.spectatorDatagrams << " to and from spectators";
+  log_ << '\n';
   rooms_.erase(found);
 }
 
 void RoomTable::Expire(int64_t now) {
-  std::vector<uint64_t> idle;
-  for (const auto& [code, r] : rooms_)
-    if (now - r.lastHeard > limits_.idleMs) idle.push_back(code);
-  for (const uint64_t code : idle)
-    Close(code, "idle for " + std::to_string((now - rooms_[code].lastHeard) / 1000) + " s");
+  std::vector<std::pair<Endpoint, int64_t>> silent;
+  for (const auto& [e, m] : members_)
+    if (m.role == Role::Spectator && now - m.lastHeard > limits_.idleMs) silent.emplace_back(e, now - m.lastHeard);
+  std::vector<Outgoing> none;  // a spectator's going tells nobody
+  for (const auto& [e, quiet] : silent) Forget(e, none, "silent for " + std::to_string(quiet / 1000) + " s");
+  std::vector<std::pair<uint64_t, std::string>> closing;
+  for (const auto& [code, r] : rooms_) {
+    if (now - r.lastHeard > limits_.idleMs)
+      closing.emplace_back(code, "idle for " + std::to_string((now - r.lastHeard) / 1000) + " s");
+    else if (r.vacated >= 0 && now - r.vacated > limits_.rejoinMs)
+      closing.emplace_back(code, "nobody rejoined within " + std::to_string(limits_.rejoinMs / 1000) + " s");
+  }
+  for (const auto& [code, why] : closing) Close(code, why);
   std::erase_if(addresses_, [&](const auto& a) { return now - a.second.lastSeen > kMinute; });
 }
 

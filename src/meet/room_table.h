@@ -11,13 +11,23 @@
 // - An address is confirmed for a request when it sends back the cookie of a Challenge; until
 //   then it gets a Challenge no larger than its request, and nothing else (no amplification).
 //   Cookies are a keyed hash of the address and the minute, good for that minute and the next.
-// - A room has a host (its creator), a guest, and up to `spectators` watchers. When the guest
-//   joins, both players are told the other's address as the server sees it (Peer); a Keep from a
-//   player of a full room repeats it, in case it was lost.
-// - Relay datagrams pass only between the two players of one room, within the sender's allowance
-//   of bytes a second; each comes out exactly as large as it went in.
+// - A room has two seats, the host's (its creator) and the guest's, and up to `spectators`
+//   watchers, each in a numbered slot (1 to the cap, at most 255) it keeps while it stays; a slot
+//   freed goes to a later spectator, the next one round from the last given. When a seat is
+//   filled, both players are told the other's address as the server sees it (Peer) with a token
+//   of their own; a Keep from a player of a full room repeats it, in case it was lost.
+// - Vacate from a player (its line to the other player dropped) frees the other seat and keeps the
+//   room `rejoinMs` for a Join with the room's code to fill it (introduced anew, with a new
+//   token); nobody by then, the room closes. Of two players who both send it, the first wins: the
+//   other is then in no room.
+// - Relay datagrams pass only between the two players of one room, or from a spectator to the
+//   player in the host's seat (as WatchRelayed with its slot) and back (WatchRelay with the slot,
+//   handed on as Relayed), within the sender's allowance of bytes a second. Between players each
+//   comes out exactly as large as it went in; a WatchRelayed is one byte larger than the
+//   spectator's Relay, but goes to a confirmed member of the room, never back to its sender.
 // - Allowances per IP address (any port): challenges a second, rooms and joins a minute, relayed
 //   bytes a second; an address over one is refused (a request) or dropped (a relay).
+// - A spectator silent for `idleMs` loses its slot; a room nobody in it speaks to for as long closes.
 // - Every room event is one line in `log`; lines about refused or malformed datagrams are held
 //   back to one of a kind per address every 10 s, with a count of the ones held back.
 #pragma once
@@ -38,6 +48,7 @@ struct Limits {
   size_t maxRooms = 1000;
   size_t spectators = 8;
   int64_t idleMs = 60000;             // a room nobody in it has sent anything to for this long closes
+  int64_t rejoinMs = 30000;           // a seat freed by a Vacate waits this long for a rejoin
   double challengesPerSecond = 10;    // per address, burst of the same
   double roomsPerMinute = 6;          // per address, burst of the same
   double joinsPerMinute = 20;         // per address, burst of the same; wrong codes count too
@@ -53,14 +64,17 @@ struct Outgoing {
 // One room's state, for the log, the tests and the load figures.
 struct RoomState {
   uint64_t code = 0;
-  Endpoint host;
-  Endpoint guest;  // port 0: none yet
-  std::vector<Endpoint> spectators;
+  Endpoint host;   // port 0: empty, its player's line dropped
+  Endpoint guest;  // port 0: none yet, or empty as the host's
+  std::map<uint8_t, Endpoint> spectators;  // by slot
   uint64_t token = 0;
   int64_t created = 0;
   int64_t lastHeard = 0;
-  uint64_t relayedDatagrams = 0;
+  int64_t vacated = -1;  // when a seat was freed for a rejoin (-1: no seat waits for one)
+  uint8_t lastSlot = 0;  // the spectators' slot given last
+  uint64_t relayedDatagrams = 0;  // between the players
   uint64_t relayedBytes = 0;
+  uint64_t spectatorDatagrams = 0;  // to and from spectators
 };
 
 struct TableCounts {
@@ -70,6 +84,7 @@ struct TableCounts {
   uint64_t refused = 0;
   uint64_t relayedDatagrams = 0;
   uint64_t relayDropped = 0;
+  uint64_t spectatorDatagrams = 0;
 };
 
 class RoomTable {
@@ -77,7 +92,8 @@ class RoomTable {
   RoomTable(const Limits& limits, const HashKey& key, std::function<uint64_t()> random, std::ostream& log);
 
   void Receive(const Endpoint& from, const uint8_t* data, size_t size, int64_t now, std::vector<Outgoing>& out);
-  // Closes the rooms idle for longer than the limit, and forgets addresses quiet for a minute.
+  // Closes the rooms idle for longer than the limit or whose freed seat waited past the rejoin
+  // time, frees the slots of silent spectators, and forgets addresses quiet for a minute.
   void Expire(int64_t now);
 
   size_t rooms() const { return rooms_.size(); }
@@ -103,6 +119,9 @@ class RoomTable {
   struct Member {
     uint64_t code = 0;
     Role role = Role::Host;
+    uint8_t slot = 0;  // a spectator's
+    int64_t lastHeard = 0;
+    bool relayed = false;  // a spectator's datagrams have begun to pass
   };
 
   Address* AddressOf(const Endpoint& from, int64_t now);
@@ -112,13 +131,17 @@ class RoomTable {
   void DoCreate(const Endpoint& from, Address& a, int64_t now, std::vector<Outgoing>& out);
   void DoJoin(const Endpoint& from, uint64_t code, Role role, Address& a, int64_t now, std::vector<Outgoing>& out);
   void DoRelay(const Endpoint& from, const std::vector<uint8_t>& carried, Address& a, int64_t now, std::vector<Outgoing>& out);
+  void DoWatchRelay(const Endpoint& from, const WatchRelay& w, Address& a, int64_t now, std::vector<Outgoing>& out);
+  void DoVacate(const Endpoint& from, Address& a, int64_t now);
+  // Takes `size` bytes of `from`'s relay allowance; false (the datagram dropped, a line) when over.
+  bool RelayAllowed(const Endpoint& from, size_t size, Address& a, int64_t now);
   void Introduce(const RoomState& r, std::vector<Outgoing>& out, bool toHost, bool toGuest);
   void Refuse(const Endpoint& from, Refusal why, const std::string& kind, const std::string& detail, Address& a, int64_t now,
               std::vector<Outgoing>& out);
   // A line about a stranger's datagram, `kind` then `detail`, held back as the rules say.
   void Complain(const Endpoint& from, Address* a, int64_t now, const std::string& kind, const std::string& detail = "");
   void Close(uint64_t code, const std::string& why);
-  void Forget(const Endpoint& e, std::vector<Outgoing>& out);
+  void Forget(const Endpoint& e, std::vector<Outgoing>& out, const std::string& how = "left");
 
   Limits limits_;
   HashKey key_;

@@ -3,6 +3,8 @@
 
 #include <poll.h>
 
+#include <utility>
+
 namespace vorlix::online {
 namespace {
 
@@ -22,7 +24,58 @@ std::unique_ptr<OnlineLink> OnlineLink::Open(const std::string& server, uint16_t
   return link;
 }
 
-void OnlineLink::SetGamePort(uint16_t port) { game_ = {kLoopback, port}; }
+void OnlineLink::SetGamePort(uint16_t port) {
+  game_ = {kLoopback, port};
+  waiting_.clear();  // the old connection's, to a peer that is gone
+}
+
+std::vector<uint8_t> OnlineLink::NewWatchers() { return std::exchange(newWatchers_, {}); }
+
+void OnlineLink::SetWatcherPort(uint8_t slot, uint16_t port) {
+  const auto w = watchers_.find(slot);
+  if (w == watchers_.end()) return;
+  Watcher& watcher = *w->second;
+  watcher.game = {kLoopback, port};
+  for (const auto& d : watcher.waiting) watcher.socket.Send(watcher.game, d);
+  watcher.waiting.clear();
+}
+
+void OnlineLink::DropWatcher(uint8_t slot) {
+  watchers_.erase(slot);
+  std::erase(newWatchers_, slot);
+}
+
+void OnlineLink::PumpWatchers() {
+  for (meet::Rendezvous::Watched& w : meeting_.TakeWatched()) {
+    auto found = watchers_.find(w.slot);
+    if (found == watchers_.end()) {
+      if (watchers_.size() >= kMostWatchers) continue;
+      auto watcher = std::make_unique<Watcher>();
+      std::string error;
+      if (!watcher->socket.Open(0, "127.0.0.1", error)) continue;
+      found = watchers_.emplace(w.slot, std::move(watcher)).first;
+      newWatchers_.push_back(w.slot);
+    }
+    Watcher& watcher = *found->second;
+    if (watcher.game.port != 0) {
+      watcher.socket.Send(watcher.game, w.bytes);
+      continue;
+    }
+    watcher.waiting.push_back(std::move(w.bytes));
+    if (watcher.waiting.size() > kMostWaiting) watcher.waiting.pop_front();
+  }
+  uint8_t buffer[2048];
+  meet::Endpoint from;
+  for (auto& [slot, watcher] : watchers_) {
+    for (int i = 0; i < kMostRounds; ++i) {
+      const size_t n = watcher->socket.Receive(buffer, sizeof buffer, from);
+      if (n == 0) break;
+      if (watcher->game.port == 0 || from != watcher->game) continue;
+      if (const auto wrapped = meeting_.WrapForWatcher(slot, std::vector<uint8_t>(buffer, buffer + n)))
+        public_.Send(wrapped->to, wrapped->bytes);
+    }
+  }
+}
 
 void OnlineLink::SendAll(std::vector<meet::Outgoing>& out) {
   for (const meet::Outgoing& o : out) public_.Send(o.to, o.bytes);
@@ -44,6 +97,7 @@ void OnlineLink::Pump(int64_t now) {
   }
   meeting_.Tick(now, out);
   SendAll(out);
+  PumpWatchers();
   for (int i = 0; i < kMostRounds; ++i) {
     const size_t n = loopback_.Receive(buffer, sizeof buffer, from);
     if (n == 0) break;
@@ -67,9 +121,15 @@ void OnlineLink::Leave() {
   public_.Send(leave.to, leave.bytes);
 }
 
+void OnlineLink::Vacate() {
+  const meet::Outgoing vacate = meeting_.Vacate();
+  public_.Send(vacate.to, vacate.bytes);
+}
+
 void OnlineLink::Wait(int ms) const {
-  pollfd p[2] = {{public_.fd(), POLLIN, 0}, {loopback_.fd(), POLLIN, 0}};
-  ::poll(p, 2, ms);
+  std::vector<pollfd> p = {{public_.fd(), POLLIN, 0}, {loopback_.fd(), POLLIN, 0}};
+  for (const auto& [slot, watcher] : watchers_) p.push_back({watcher->socket.fd(), POLLIN, 0});
+  ::poll(p.data(), p.size(), ms);
 }
 
 }  // namespace vorlix::online

@@ -6,15 +6,34 @@
 //   auto enet = EnetTransport::Listen(0, error, "127.0.0.1");       // the one who created the room
 //   link->SetGamePort(enet->port());
 //   // or, joining: EnetTransport::Connect("127.0.0.1", link->loopbackPort(), error)
+//   // or, watching (Ask::Watch): like joining, EnetTransport::Connect("127.0.0.1", link->loopbackPort(), error)
 //   for (;;) { link->Pump(now); session.Step(now); enet->Flush(); link->Pump(now); }
 //
+//   link->Vacate();                         // the peer's line dropped: its seat waits for a rejoin
+//   auto again = EnetTransport::Listen(0, error, "127.0.0.1");   // for whoever comes back
+//   link->SetGamePort(again->port());
+//
+//   // In the host's seat, one ENet of the game's for each spectator:
+//   for (uint8_t slot : link->NewWatchers()) {
+//     auto watcher = EnetTransport::Listen(0, error, "127.0.0.1");
+//     link->SetWatcherPort(slot, watcher->port());
+//   }
+//   link->DropWatcher(slot);                // that spectator's connection ended
+//
 // Rules:
-// - Only datagrams from the game's own ENet socket on loopback go out (the host's: the port set;
-//   the guest's: the first one heard); strangers on loopback are dropped.
+// - Only datagrams from the game's own ENet socket on loopback go out (the port set, or until one
+//   is set the first one heard); strangers on loopback are dropped. SetGamePort may be called
+//   again: from then on only the new port's datagrams go out and the peer's go to it, and what
+//   waited for the old one is dropped.
 // - Game datagrams sent before a way is chosen wait (a few, the latest kept) and go once it is.
+// - Each spectator's slot gets its own loopback socket when its first datagram arrives (at most
+//   kMostWatchers at once; more are dropped). Its datagrams wait (a few, the latest kept) until
+//   SetWatcherPort names the game's ENet for it; what that ENet sends to the slot's socket goes to
+//   that spectator only. A slot dropped and heard from again is a new watcher.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +52,20 @@ class OnlineLink {
   void Pump(int64_t now);
   // Tells the server this end leaves the room.
   void Leave();
-  // Waits up to `ms` for a datagram on either socket.
+  // Tells the server the peer's line dropped: its seat is freed for a rejoin.
+  void Vacate();
+  // Waits up to `ms` for a datagram on any of the link's sockets.
   void Wait(int ms) const;
 
   void SetGamePort(uint16_t port);
+  // The spectators' slots heard from for the first time since the last call.
+  std::vector<uint8_t> NewWatchers();
+  // The loopback port of the game's ENet for the spectator in `slot` (a slot not heard of: nothing).
+  void SetWatcherPort(uint8_t slot, uint16_t port);
+  // Forgets the slot's socket and what waits in it.
+  void DropWatcher(uint8_t slot);
+  size_t watchers() const { return watchers_.size(); }
+  static constexpr size_t kMostWatchers = 32;
   uint16_t loopbackPort() const { return loopback_.port(); }
   const meet::Rendezvous& meeting() const { return meeting_; }
   // Game datagrams carried each way, for the tests' figures.
@@ -46,12 +75,20 @@ class OnlineLink {
  private:
   OnlineLink(const meet::Endpoint& server, meet::Rendezvous::Ask ask, uint64_t code, const meet::RendezvousOptions& o)
       : meeting_(ask, code, server, o) {}
+  struct Watcher {
+    UdpSocket socket;
+    meet::Endpoint game;  // port 0: not set yet
+    std::deque<std::vector<uint8_t>> waiting;
+  };
   void SendAll(std::vector<meet::Outgoing>& out);
+  void PumpWatchers();
 
   meet::Rendezvous meeting_;
   UdpSocket public_, loopback_;
   meet::Endpoint game_;  // the game's ENet socket on loopback (port 0: not known yet)
   std::deque<std::vector<uint8_t>> waiting_;
+  std::map<uint8_t, std::unique_ptr<Watcher>> watchers_;
+  std::vector<uint8_t> newWatchers_;
   uint64_t gameOut_ = 0, gameIn_ = 0;
 };
 

@@ -28,13 +28,14 @@ bool Number(const std::string& text, uint64_t least, uint64_t most, uint64_t& ou
 
 std::string ServerUsage() {
   return "usage: vorlix-server [--port PORT] [--bind ADDRESS] [--max-rooms N] [--relay-limit BYTES]\n"
-         "                     [--spectators N] [--idle SECONDS]\n"
+         "                     [--spectators N] [--idle SECONDS] [--rejoin SECONDS]\n"
          "  --port PORT          UDP port to serve on (default 47732; 0: any free port)\n"
          "  --bind ADDRESS       the IPv4 address to serve on (default: every one)\n"
          "  --max-rooms N        rooms open at once (default 1000)\n"
          "  --relay-limit BYTES  bytes a second each address may have relayed (default 32768)\n"
          "  --spectators N       spectators a room may have (default 8)\n"
-         "  --idle SECONDS       a room nobody in it speaks to closes after this long (default 60)\n";
+         "  --idle SECONDS       a room nobody in it speaks to closes after this long (default 60)\n"
+         "  --rejoin SECONDS     a player whose line dropped may come back this long (default 30)\n";
 }
 
 bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& o, std::string& problem) {
@@ -63,11 +64,15 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& o, 
         return problem = "bad relay limit '" + v + "': give bytes a second from 0 to 100000000", false;
       o.limits.relayBytesPerSecond = static_cast<double>(n);
     } else if (a == "--spectators") {
-      if (!Number(v, 0, 1000, n)) return problem = "bad spectator count '" + v + "': give a number from 0 to 1000", false;
+      // A spectator's slot is one byte on the wire.
+      if (!Number(v, 0, 255, n)) return problem = "bad spectator count '" + v + "': give a number from 0 to 255", false;
       o.limits.spectators = n;
     } else if (a == "--idle") {
       if (!Number(v, 5, 86400, n)) return problem = "bad idle time '" + v + "': give seconds from 5 to 86400", false;
       o.limits.idleMs = static_cast<int64_t>(n) * 1000;
+    } else if (a == "--rejoin") {
+      if (!Number(v, 1, 3600, n)) return problem = "bad rejoin time '" + v + "': give seconds from 1 to 3600", false;
+      o.limits.rejoinMs = static_cast<int64_t>(n) * 1000;
     } else {
       problem = "unknown option '" + a + "'";
       return false;
@@ -90,7 +95,8 @@ int RunServer(const ServerOptions& o, std::ostream& log, const std::atomic<bool>
   meet::RoomTable table(o.limits, meet::HashKey{Unpredictable(), Unpredictable()}, Unpredictable, log);
   log << "vorlix-server: serving on UDP port " << socket.port() << " (at most " << o.limits.maxRooms
       << " rooms, relay limit " << static_cast<uint64_t>(o.limits.relayBytesPerSecond) << " bytes/s an address, "
-      << o.limits.spectators << " spectators a room, rooms close after " << o.limits.idleMs / 1000 << " s idle)"
+      << o.limits.spectators << " spectators a room, rooms close after " << o.limits.idleMs / 1000 << " s idle, "
+      << o.limits.rejoinMs / 1000 << " s to rejoin)"
       << std::endl;
   std::vector<meet::Outgoing> out;
   uint8_t buffer[2048];
@@ -114,7 +120,8 @@ int RunServer(const ServerOptions& o, std::ostream& log, const std::atomic<bool>
   }
   const meet::TableCounts& c = table.counts();
   log << "vorlix-server: stopping with " << table.rooms() << " rooms open; " << c.datagrams << " datagrams heard, "
-      << c.relayedDatagrams << " relayed, " << c.relayDropped << " relays dropped, " << c.refused << " requests refused, "
+      << c.relayedDatagrams << " relayed, " << c.spectatorDatagrams << " to and from spectators, " << c.relayDropped
+      << " relays dropped, " << c.refused << " requests refused, "
       << c.malformed << " malformed" << std::endl;
   return 0;
 }

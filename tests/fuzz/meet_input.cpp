@@ -14,10 +14,9 @@ namespace {
 
 using meet::Endpoint;
 
-std::vector<uint8_t> WithCookie(const meet::RoomTable& t, const Endpoint& from, int64_t now, std::vector<uint8_t> d) {
-  const uint64_t cookie = t.CookieFor(from, now);
-  for (size_t i = 0; i < 8 && 5 + i < d.size(); ++i) d[5 + i] = static_cast<uint8_t>(cookie >> (8 * (7 - i)));
-  return d;
+// Writes `v` big-endian over the datagram's bytes from `at`, as far as it reaches.
+void Overwrite(std::vector<uint8_t>& d, size_t at, uint64_t v) {
+  for (size_t i = 0; i < 8 && at + i < d.size(); ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * (7 - i)));
 }
 
 }  // namespace
@@ -61,9 +60,10 @@ std::string JudgeMeetInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> d(data + at, data + at + length);
     at += length;
     if (who & 4) {
-      d = WithCookie(table, from, now, d);
+      Overwrite(d, 5, table.CookieFor(from, now));
       confirmed.insert(from);
     }
+    if (who & 8) Overwrite(d, 13, code);
     send(from, d);
     ++datagrams;
     for (const auto& o : out) {

@@ -55,7 +55,8 @@ TEST(MeetMessage, EachKindReadsBackAsWritten) {
   const std::vector<MeetMessage> all = {
       Create{0x1122334455667788ULL}, Join{5, kCodeCount - 1}, Watch{6, 12345}, Keep{}, Relay{{1, 2, 3}}, Leave{},
       Challenge{99}, Room{77, Role::Spectator}, Peer{{0x0A000102, 40000}, 0xFEEDULL}, Refused{Refusal::PeerLeft},
-      Relayed{std::vector<uint8_t>(kMaxCarried, 9)}, Punch{42, 1}};
+      Relayed{std::vector<uint8_t>(kMaxCarried, 9)}, Punch{42, 1}, Vacate{}, WatchRelay{255, {4}},
+      WatchRelayed{1, std::vector<uint8_t>(kMaxCarried, 8)}};
   for (const MeetMessage& m : all) {
     const std::vector<uint8_t> bytes = EncodeMeet(m);
     std::string why;
@@ -81,6 +82,11 @@ TEST(MeetMessage, TheDecoderRefusesEveryMalformedDatagram) {
   longCreate.push_back(0);
   std::vector<uint8_t> tooLong = EncodeMeet(Relay{std::vector<uint8_t>(kMaxCarried, 1)});
   tooLong.push_back(1);
+  std::vector<uint8_t> longVacate = EncodeMeet(Vacate{});
+  longVacate.push_back(0);
+  std::vector<uint8_t> watchTooLong = EncodeMeet(WatchRelayed{3, std::vector<uint8_t>(kMaxCarried, 1)});
+  watchTooLong.push_back(1);
+  const std::vector<uint8_t> watchRelay = EncodeMeet(WatchRelay{1, {1}});
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -98,6 +104,10 @@ TEST(MeetMessage, TheDecoderRefusesEveryMalformedDatagram) {
       {"punch answer 2", with(EncodeMeet(Punch{}), kHeaderSize + 8, 2), "punch answer 2"},
       {"empty relay", EncodeMeet(Keep{}) /* a keep's length with a relay's type */, ""},
       {"relay too long", tooLong, "a relay of 1401 bytes"},
+      {"vacate with a byte more", longVacate, "type 7 of 6 bytes, not 5"},
+      {"spectator slot 0", with(watchRelay, kHeaderSize, 0), "spectator slot 0"},
+      {"a slot and nothing carried", std::vector<uint8_t>(watchRelay.begin(), watchRelay.end() - 1), "a relay of 0 bytes"},
+      {"a spectator's relay too long", watchTooLong, "a relay of 1401 bytes"},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = c.bytes;

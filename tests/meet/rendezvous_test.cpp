@@ -51,6 +51,8 @@ struct Player {
   Router router;
   Rendezvous meet;
   std::vector<std::vector<uint8_t>> heard;  // game datagrams that came out
+  bool gone = false;  // its line dropped: it neither sends nor hears
+  size_t notToServer = 0;  // datagrams it sent elsewhere than to the server
 };
 
 class Meeting {
@@ -59,10 +61,22 @@ class Meeting {
       : host{At(0xC0A80002, 5000), Router(0x64400001, false), Rendezvous(Rendezvous::Ask::Create, 0, kServer, {}), {}},
         guest{At(0xC0A80002, 5000), Router(0x64400002, symmetricGuest), Rendezvous(Rendezvous::Ask::Join, 0, kServer, {}), {}} {}
 
+  // Another game behind its own router, asking for the host's room.
+  Player& Add(uint32_t routerIp, bool symmetric, Rendezvous::Ask ask) {
+    extra.push_back({At(0xC0A80002, 5000), Router(routerIp, symmetric), Rendezvous(ask, host.meet.code(), kServer, {}), {}});
+    return extra.back();
+  }
+  std::vector<Player*> All() {
+    std::vector<Player*> all = {&host, &guest};
+    for (Player& p : extra) all.push_back(&p);
+    return all;
+  }
+
   // Carries every datagram in flight; each hop through a router as it allows.
   void Deliver(Player& from, std::vector<Outgoing>& out) {
     for (Outgoing& o : out) {
       const Endpoint src = from.router.Out(from.inside, o.to);
+      from.notToServer += o.to != kServer;
       if (o.to == kServer) {
         std::vector<Outgoing> replies;
         world.table.Receive(src, o.bytes.data(), o.bytes.size(), world.now, replies);
@@ -74,7 +88,8 @@ class Meeting {
     out.clear();
   }
   void Step() {
-    for (Player* p : {&host, &guest}) {
+    for (Player* p : All()) {
+      if (p->gone) continue;
       std::vector<Outgoing> out;
       p->meet.Tick(world.now, out);
       Deliver(*p, out);
@@ -82,8 +97,8 @@ class Meeting {
     while (!toRouters.empty()) {
       auto [src, o] = std::move(toRouters.front());
       toRouters.pop_front();
-      for (Player* p : {&host, &guest}) {
-        if (o.to.ip != p->router.ip()) continue;
+      for (Player* p : All()) {
+        if (o.to.ip != p->router.ip() || p->gone) continue;
         const auto inside = p->router.In(src, o.to.port);
         if (!inside) continue;
         std::vector<Outgoing> out;
@@ -108,9 +123,17 @@ class Meeting {
     Step();
   }
 
+  // Steps until `done`, within 20 simulated seconds.
+  template <typename Done>
+  bool StepUntil(Done done) {
+    for (int i = 0; i < 2000 && !done(); ++i) Step();
+    return done();
+  }
+
   testing::TableWorld world;
   std::deque<std::pair<Endpoint, Outgoing>> toRouters;
   Player host, guest;
+  std::deque<Player> extra;
 };
 
 TEST(Rendezvous, TwoOrdinaryRoutersMeetDirectlyAndTheServerCarriesNothing) {
@@ -153,6 +176,84 @@ TEST(Rendezvous, StrangersDatagramsNeverReachTheGame) {
   const auto relayed = EncodeMeet(Relayed{game});
   EXPECT_FALSE(m.host.meet.Receive(stranger, relayed.data(), relayed.size(), m.world.now, out));
   EXPECT_TRUE(out.empty());
+}
+
+// The guest's line drops; the host vacates its seat, and the guest comes back from another place,
+// behind an ordinary router (direct again) or one that maps each destination anew (relayed again).
+TEST(Rendezvous, APlayerWhoseLineDroppedRejoinsAndTheWayIsFoundAgain) {
+  const struct {
+    const char* name;
+    bool symmetric;
+    Rendezvous::Phase way;
+  } cases[] = {
+      {"an ordinary router", false, Rendezvous::Phase::Direct},
+      {"a router that maps each destination anew", true, Rendezvous::Phase::Relayed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Meeting m(false);
+    m.Meet();
+    ASSERT_EQ(m.host.meet.phase(), Rendezvous::Phase::Direct);
+    const Endpoint old = m.host.meet.peer();
+    m.guest.gone = true;
+    std::vector<Outgoing> out = {m.host.meet.Vacate()};
+    m.Deliver(m.host, out);
+    EXPECT_EQ(m.world.table.Find(m.host.meet.code())->guest, Endpoint{});
+    const uint64_t relayedBefore = m.world.table.counts().relayedDatagrams;
+
+    Player& back = m.Add(0x64400003, c.symmetric, Rendezvous::Ask::Join);
+    ASSERT_TRUE(m.StepUntil([&] { return back.meet.ready(); })) << back.meet.Status();
+    ASSERT_TRUE(m.StepUntil([&] { return m.host.meet.ready(); })) << m.host.meet.Status();
+    EXPECT_EQ(back.meet.role(), Role::Guest);
+    EXPECT_EQ(m.host.meet.phase(), c.way);
+    EXPECT_EQ(back.meet.phase(), c.way);
+    EXPECT_EQ(m.host.meet.peer().ip, back.router.ip());
+    m.SendGame(back, {1, 2, 3});
+    m.SendGame(m.host, {4});
+    EXPECT_EQ(m.host.heard, (std::vector<std::vector<uint8_t>>{{1, 2, 3}}));
+    EXPECT_EQ(back.heard, (std::vector<std::vector<uint8_t>>{{4}}));
+    EXPECT_EQ(m.world.table.counts().relayedDatagrams - relayedBefore, c.way == Rendezvous::Phase::Direct ? 0u : 2u);
+
+    // The old peer's datagrams are no longer the game's, and the introduction repeated by a keep
+    // changes nothing.
+    const std::vector<uint8_t> stale = {9};
+    EXPECT_FALSE(m.host.meet.Receive(old, stale.data(), stale.size(), m.world.now, out));
+    const RoomState* room = m.world.table.Find(m.host.meet.code());
+    const auto again = EncodeMeet(Peer{room->guest, room->token});
+    m.host.meet.Receive(kServer, again.data(), again.size(), m.world.now, out);
+    EXPECT_EQ(m.host.meet.phase(), c.way);
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+// A spectator goes through the server's relay from the moment it has its room, and talks with the
+// game in the host's seat only, under its slot.
+TEST(Rendezvous, ASpectatorIsRelayedAtOnceToTheHostsSeatAndBack) {
+  Meeting m(false);
+  m.Meet();
+  Player& watcher = m.Add(0x64400004, false, Rendezvous::Ask::Watch);
+  ASSERT_TRUE(m.StepUntil([&] { return watcher.meet.haveCode(); }));
+  EXPECT_EQ(watcher.meet.phase(), Rendezvous::Phase::Relayed);
+  EXPECT_EQ(watcher.meet.role(), Role::Spectator);
+  EXPECT_EQ(watcher.meet.Status(), "room " + CodeText(m.host.meet.code()) + ", watching, through the server's relay");
+  m.SendGame(watcher, {1, 2});
+  m.SendGame(watcher, {3});
+  const auto watched = m.host.meet.TakeWatched();
+  ASSERT_EQ(watched.size(), 2u);
+  EXPECT_EQ(watched[0].slot, 1);
+  EXPECT_EQ(watched[0].bytes, (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(watched[1].bytes, std::vector<uint8_t>{3});
+  EXPECT_TRUE(m.host.meet.TakeWatched().empty());
+  EXPECT_TRUE(m.guest.meet.TakeWatched().empty());
+  std::vector<Outgoing> out = {*m.host.meet.WrapForWatcher(1, {5, 6})};
+  m.Deliver(m.host, out);
+  m.Step();
+  EXPECT_EQ(watcher.heard, (std::vector<std::vector<uint8_t>>{{5, 6}}));
+  EXPECT_TRUE(m.guest.heard.empty());
+  // The spectator sent nothing but to the server: it never punched.
+  EXPECT_EQ(watcher.notToServer, 0u);
+  EXPECT_EQ(m.world.table.counts().spectatorDatagrams, 3u);
+  EXPECT_FALSE(watcher.meet.WrapForWatcher(1, {1}));
 }
 
 TEST(Rendezvous, ASilentServerOrARefusalEndsTheMeetingWithItsReason) {

@@ -112,6 +112,142 @@ TEST(RoomTable, SpectatorsUpToTheCapThenTheRoomIsFull) {
   EXPECT_FALSE(w.table.Find(code));
 }
 
+// A player whose peer's line dropped frees the peer's seat; whoever comes with the code fills it,
+// and the two are introduced with a token the old pair never had. Either seat may be the freed one.
+TEST(RoomTable, AVacatedSeatIsFilledByTheNextJoinAndBothAreIntroducedAnew) {
+  const Endpoint kBack = At(0xC6336403, 50999);  // the dropped player, back through another address
+  const struct {
+    const char* name;
+    Endpoint stays, dropped;
+    Role seat;  // the dropped player's, which the rejoiner takes
+    const char* line;
+  } cases[] = {
+      {"the guest's line drops", kHost, kGuest, Role::Guest, " rejoined in the guest's seat, introduced to 192.0.2.1:40001"},
+      {"the host's line drops", kGuest, kHost, Role::Host, " rejoined in the host's seat, introduced to 198.51.100.2:50002"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableWorld w;
+    const uint64_t code = w.Open(kHost);
+    const uint64_t oldToken = TableWorld::ReplyTo<Peer>(w.Ask(kGuest, Join{0, code}), kGuest)->token;
+    EXPECT_TRUE(w.Send(c.stays, Vacate{}).empty());
+    EXPECT_NE(w.log.str().find(EndpointText(c.stays) + " lost " + EndpointText(c.dropped)), std::string::npos) << w.log.str();
+    EXPECT_EQ(c.seat == Role::Guest ? w.table.Find(code)->guest : w.table.Find(code)->host, Endpoint{});
+    // The dropped player is in no room: its own vacate comes second and changes nothing, its keep
+    // and relay are a stranger's.
+    EXPECT_TRUE(w.Send(c.dropped, Vacate{}).empty());
+    EXPECT_NE(w.log.str().find(EndpointText(c.dropped) + ": dropped a vacate from an address that plays in no room"),
+              std::string::npos);
+    EXPECT_TRUE(w.Send(c.dropped, Keep{}).empty());
+    // The one who stayed has nobody to relay to or to be introduced to, and nothing more to vacate.
+    EXPECT_TRUE(w.Send(c.stays, Relay{{1}}).empty());
+    EXPECT_TRUE(w.Send(c.stays, Keep{}).empty());
+    w.Send(c.stays, Vacate{});
+    EXPECT_NE(w.log.str().find("dropped a vacate: the other seat is already empty in room " + CodeText(code)),
+              std::string::npos);
+    // Nor can it take the freed seat itself: asking to join its own room tells it its own place.
+    const Role own = c.seat == Role::Guest ? Role::Host : Role::Guest;
+    EXPECT_EQ(TableWorld::ReplyTo<Room>(w.Ask(c.stays, Join{0, code}), c.stays)->role, own);
+    EXPECT_EQ(TableWorld::ReplyTo<Room>(w.Ask(c.stays, Watch{0, code}), c.stays)->role, own);
+    EXPECT_TRUE(w.table.Find(code)->spectators.empty());
+
+    w.now += 5000;
+    const auto out = w.Ask(kBack, Join{0, code});
+    EXPECT_EQ(TableWorld::ReplyTo<Room>(out, kBack)->role, c.seat);
+    const auto toStayer = TableWorld::ReplyTo<Peer>(out, c.stays);
+    const auto toBack = TableWorld::ReplyTo<Peer>(out, kBack);
+    ASSERT_TRUE(toStayer && toBack);
+    EXPECT_EQ(toStayer->at, kBack);
+    EXPECT_EQ(toBack->at, c.stays);
+    EXPECT_EQ(toStayer->token, toBack->token);
+    EXPECT_NE(toBack->token, oldToken);
+    EXPECT_NE(w.log.str().find(EndpointText(kBack) + c.line), std::string::npos) << w.log.str();
+    EXPECT_EQ(TableWorld::ReplyTo<Relayed>(w.Send(c.stays, Relay{{5}}), kBack)->carried, std::vector<uint8_t>{5});
+    EXPECT_EQ(TableWorld::ReplyTo<Relayed>(w.Send(kBack, Relay{{6}}), c.stays)->carried, std::vector<uint8_t>{6});
+    // The room is full again: a third comer is refused, and the rejoin time no longer runs.
+    EXPECT_EQ(TableWorld::ReplyTo<Refused>(w.Ask(kStranger, Join{0, code}), kStranger)->why, Refusal::Full);
+    w.now += 40000;
+    w.Send(kBack, Keep{});
+    w.table.Expire(w.now);
+    EXPECT_TRUE(w.table.Find(code));
+  }
+}
+
+TEST(RoomTable, AVacatedSeatNobodyFillsClosesTheRoomAfterTheRejoinTime) {
+  Limits limits;
+  limits.rejoinMs = 30000;
+  TableWorld w(limits);
+  const uint64_t code = w.Open(kHost);
+  w.Ask(kGuest, Join{0, code});
+  w.Send(kHost, Vacate{});
+  EXPECT_NE(w.log.str().find("the guest's seat waits 30 s for a rejoin"), std::string::npos) << w.log.str();
+  // The host keeps the room from idling; the seat's wait runs out all the same.
+  for (int i = 0; i < 3; ++i) {
+    w.now += 10000;
+    w.Send(kHost, Keep{});
+    w.table.Expire(w.now);
+  }
+  EXPECT_TRUE(w.table.Find(code));
+  w.now += 10000;
+  w.Send(kHost, Keep{});
+  w.table.Expire(w.now);
+  EXPECT_FALSE(w.table.Find(code));
+  EXPECT_NE(w.log.str().find("room " + CodeText(code) + ": closed, nobody rejoined within 30 s"), std::string::npos)
+      << w.log.str();
+  EXPECT_EQ(TableWorld::ReplyTo<Refused>(w.Ask(kGuest, Join{0, code}), kGuest)->why, Refusal::NoRoom);
+}
+
+// Spectators reach the player in the host's seat, each under the slot it keeps while it stays, and
+// hear back only what that player sends to their slot.
+TEST(RoomTable, SpectatorsTalkWithTheHostsSeatUnderTheirOwnSlots) {
+  Limits limits;
+  limits.spectators = 2;
+  TableWorld w(limits);
+  const uint64_t code = w.Open(kHost);
+  w.Ask(kGuest, Join{0, code});
+  const Endpoint one = At(0x0A000001, 1001), two = At(0x0A000002, 1002), three = At(0x0A000003, 1003);
+  w.Ask(one, Watch{0, code});
+  w.Ask(two, Watch{0, code});
+  EXPECT_NE(w.log.str().find("0.0.2:1002 watches in slot 2 (2 spectators)"), std::string::npos) << w.log.str();
+
+  const std::vector<uint8_t> hello = {1, 2, 3};
+  const auto up = w.Send(two, Relay{hello});
+  ASSERT_EQ(up.size(), 1u);
+  const auto watched = TableWorld::ReplyTo<WatchRelayed>(up, kHost);
+  ASSERT_TRUE(watched);
+  EXPECT_EQ(watched->slot, 2);
+  EXPECT_EQ(watched->carried, hello);
+  // One byte more than the spectator sent, to the host's confirmed address, not to the sender.
+  EXPECT_EQ(up[0].bytes.size(), EncodeMeet(Relay{hello}).size() + 1);
+  EXPECT_EQ(TableWorld::ReplyTo<WatchRelayed>(w.Send(one, Relay{{9}}), kHost)->slot, 1);
+  const auto down = w.Send(kHost, WatchRelay{2, {4, 5}});
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_EQ(TableWorld::ReplyTo<Relayed>(down, two)->carried, (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(down[0].bytes.size(), EncodeMeet(WatchRelay{2, {4, 5}}).size() - 1);
+  EXPECT_EQ(w.table.Find(code)->spectatorDatagrams, 3u);
+  EXPECT_EQ(w.table.Find(code)->relayedDatagrams, 0u);
+
+  // A spectator leaving frees its slot, which the next spectator takes; the other keeps its own.
+  w.Send(one, Leave{});
+  EXPECT_NE(w.log.str().find("spectator 10.0.0.1:1001 left, slot 1 free"), std::string::npos) << w.log.str();
+  EXPECT_TRUE(w.Send(kHost, WatchRelay{1, {7}}).empty());
+  EXPECT_TRUE(w.table.Find(code));
+  w.Ask(three, Watch{0, code});
+  EXPECT_EQ(TableWorld::ReplyTo<Relayed>(w.Send(kHost, WatchRelay{1, {7}}), three)->carried, std::vector<uint8_t>{7});
+  EXPECT_EQ(TableWorld::ReplyTo<WatchRelayed>(w.Send(three, Relay{{8}}), kHost)->slot, 1);
+  EXPECT_EQ(TableWorld::ReplyTo<WatchRelayed>(w.Send(two, Relay{{8}}), kHost)->slot, 2);
+
+  // A spectator silent for the idle time loses its slot while the players keep the room.
+  w.now += limits.idleMs / 2;
+  w.Send(kHost, Keep{});
+  w.Send(kGuest, Keep{});
+  w.Send(three, Keep{});
+  w.now += limits.idleMs / 2 + 1;
+  w.table.Expire(w.now);
+  EXPECT_NE(w.log.str().find("spectator 10.0.0.2:1002 silent for 60 s, slot 2 free"), std::string::npos) << w.log.str();
+  EXPECT_EQ(w.table.Find(code)->spectators, (std::map<uint8_t, Endpoint>{{1, three}}));
+}
+
 TEST(RoomTable, NoMoreRoomsThanTheLimit) {
   Limits limits;
   limits.maxRooms = 3;
@@ -204,6 +340,55 @@ TEST(RoomTable, HostileClientsAreRefusedWithALineAndTheOtherRoomsPlayOn) {
       {"a spoofed leave",
        [](TableWorld& w, uint64_t) { EXPECT_TRUE(w.Send(At(kHost.ip, 1), Leave{}).empty()); },
        "dropped a leave from an address in no room"},
+      {"a vacate from an address in no room",
+       [](TableWorld& w, uint64_t honest) {
+         EXPECT_TRUE(w.Send(kStranger, Vacate{}).empty());
+         EXPECT_TRUE(w.Send(At(kGuest.ip, kGuest.port + 1), Vacate{}).empty());
+         EXPECT_EQ(w.table.Find(honest)->guest, kGuest);
+       },
+       "dropped a vacate from an address that plays in no room"},
+      {"a spectator's relay aimed at another spectator",
+       [](TableWorld& w, uint64_t honest) {
+         const Endpoint other = At(0x0A000009, 9);
+         w.Ask(other, Watch{0, honest});
+         w.Ask(kStranger, Watch{0, honest});
+         EXPECT_TRUE(w.Send(kStranger, WatchRelay{1, {1}}).empty());
+       },
+       "dropped a relay for a spectator from an address not in a host's seat"},
+      {"the guest's relay for a spectator",
+       [](TableWorld& w, uint64_t honest) {
+         w.Ask(kStranger, Watch{0, honest});
+         EXPECT_TRUE(w.Send(kGuest, WatchRelay{1, {1}}).empty());
+       },
+       "dropped a relay for a spectator from an address not in a host's seat"},
+      {"a forged slot from the server",
+       [](TableWorld& w, uint64_t honest) {
+         w.Ask(kStranger, Watch{0, honest});
+         EXPECT_TRUE(w.Send(kStranger, WatchRelayed{1, {1}}).empty());
+       },
+       "dropped a datagram that only a server or a game sends"},
+      {"a relay for a slot with nobody in it",
+       [](TableWorld& w, uint64_t honest) {
+         w.Ask(kStranger, Watch{0, honest});
+         EXPECT_TRUE(w.Send(kHost, WatchRelay{2, std::vector<uint8_t>(1000, 1)}).empty());
+       },
+       "dropped a relay for an empty spectator slot: 2 in room"},
+      {"a stranger without the code at a freed seat",
+       [](TableWorld& w, uint64_t honest) {
+         w.Send(kHost, Vacate{});
+         const uint64_t cookie = w.table.CookieFor(kStranger, w.now);
+         for (uint64_t g = 1; g <= 30; ++g) {
+           const auto out = w.Send(kStranger, Join{cookie, (honest + g) % kCodeCount});
+           EXPECT_FALSE(TableWorld::ReplyTo<Room>(out, kStranger));
+         }
+         EXPECT_TRUE(w.Send(kStranger, Relay{{1}}).empty());
+         EXPECT_EQ(w.table.Find(honest)->guest, Endpoint{});
+       },
+       "refused a join: no room",
+       // The honest guest comes back with the code.
+       [](TableWorld& w, uint64_t honest) {
+         EXPECT_EQ(TableWorld::ReplyTo<Room>(w.Ask(kGuest, Join{0, honest}), kGuest)->role, Role::Guest);
+       }},
       {"a flood of challenges",
        [&](TableWorld& w, uint64_t) {
          size_t sent = 0;
@@ -238,7 +423,8 @@ TEST(RoomTable, NothingLargerThanARequestGoesToAnAddressThatHasNotAnsweredAChall
     const Endpoint from = At(static_cast<uint32_t>(random()), static_cast<uint16_t>(random()));
     const uint64_t r = random();
     const std::vector<MeetMessage> kinds = {Create{r}, Join{r, code}, Watch{0, code}, Keep{}, Relay{{1}}, Leave{},
-                                            Challenge{r}, Punch{r, 0}};
+                                            Challenge{r}, Punch{r, 0}, Vacate{}, WatchRelay{1, {1}},
+                                            WatchRelayed{1, {1}}};
     const auto bytes = EncodeMeet(kinds[i % kinds.size()]);
     for (const Outgoing& o : w.SendBytes(from, bytes)) {
       EXPECT_EQ(o.to, from);
@@ -246,6 +432,7 @@ TEST(RoomTable, NothingLargerThanARequestGoesToAnAddressThatHasNotAnsweredAChall
     }
   }
   EXPECT_EQ(w.table.rooms(), 1u);
+  EXPECT_EQ(w.table.Find(code)->host, kHost);
 }
 
 }  // namespace
