@@ -38,7 +38,9 @@ struct GameState {
   std::array<int16_t, 11> optValue{};
   std::array<int16_t, 11> optMin{};
   std::array<int16_t, 11> optMax{};
-  std::array<std::array<std::string, 6>, 11> optText{};
+  // Without braces on purpose: clang 14 (C++20) crashes on any local GameState when this nested
+  // array of strings has a braced initializer; the strings start empty either way.
+  std::array<std::array<std::string, 6>, 11> optText;
   int16_t menuCursor = 0;
   int16_t colourCount = 0;
   int16_t blockCount = 0;
