@@ -91,7 +91,7 @@ std::vector<uint8_t> EncodeMeet(const MeetMessage& m) {
     std::vector<uint8_t> operator()(const Refused& r) { return Writer(kRefused).Put(r.why).Take(); }
     std::vector<uint8_t> operator()(const Relayed& r) { return Writer(kRelayed).Bytes(r.carried).Take(); }
     std::vector<uint8_t> operator()(const Punch& p) { return Writer(kPunch).Put(p.token).Put(p.ack).Take(); }
-    std::vector<uint8_t> operator()(const Vacate&) { return Writer(kVacate).Take(); }
+    std::vector<uint8_t> operator()(const Vacate&) { return Writer(kVacate).Padded(); }
     std::vector<uint8_t> operator()(const WatchRelay& w) {
       return Writer(kWatchRelay).Put(w.slot).Bytes(w.carried).Take();
     }
@@ -173,7 +173,7 @@ std::optional<MeetMessage> DecodeMeet(const uint8_t* data, size_t size, std::str
       if (auto c = carried()) return Relayed{std::move(*c)};
       return std::nullopt;
     case kVacate:
-      if (!sized(kHeaderSize)) return std::nullopt;
+      if (!request(0)) return std::nullopt;
       return Vacate{};
     case kWatchRelay:
       if (auto s = slotted()) return WatchRelay{s->first, std::move(s->second)};

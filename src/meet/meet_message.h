@@ -8,7 +8,8 @@
 //
 // Rules:
 // - A request that opens something (Create, Join, Watch) is padded to kRequestSize, so that the
-//   challenge answering it from an address not yet confirmed is never the larger of the two.
+//   challenge answering it from an address not yet confirmed is never the larger of the two; so is
+//   Vacate, which a sender in no room has refused.
 // - The decoder is strict: a known type, exactly its length (a relay: 1 to kMaxCarried bytes
 //   carried), known values in every field (a spectator's slot: 1 or more). It reads anything a
 //   stranger sends.
@@ -60,7 +61,8 @@ struct Relay {
 };
 struct Leave {};
 // "The other player's line dropped": the server frees that player's seat and keeps the room open
-// for whoever comes back with its code.
+// for whoever comes back with its code. A sender no longer in the room (the other player's Vacate
+// came first) is told so with Refused{NoRoom}.
 struct Vacate {};
 // From the player in the host's seat: a datagram for the spectator in `slot`, which the server
 // hands on to it as a plain Relayed.

@@ -97,6 +97,7 @@ std::optional<std::vector<uint8_t>> Rendezvous::Receive(const Endpoint& from, co
   } else if (const auto* refused = std::get_if<Refused>(&*m)) {
     // Once the games have their way, the game's own connection tells of a peer that left.
     if (!ready()) Fail(RefusalText(refused->why));
+    else if (refused->why == Refusal::NoRoom) outOfRoom_ = true;
   } else if (const auto* relayed = std::get_if<Relayed>(&*m)) {
     if (phase_ != Phase::Asking && phase_ != Phase::Waiting) return relayed->carried;
   }

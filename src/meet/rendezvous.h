@@ -25,6 +25,8 @@
 // - A new introduction (another address or token: the other seat was filled again after a
 //   Vacate) starts punching anew with the new peer; the old peer's datagrams are no longer taken.
 //   The same introduction again (a keep's answer) changes nothing.
+// - Refused{NoRoom} once the way is found answers this end's Vacate: the other player's came first
+//   (or the room had closed), and this end is in no room; outOfRoom() says so, the phase stays.
 // - A spectator never punches: its way is the server's relay from the moment it has its room.
 // - Spectators' datagrams are taken only from the server; at most kMostWatched wait, the latest
 //   kept.
@@ -81,6 +83,8 @@ class Rendezvous {
   Phase phase() const { return phase_; }
   bool ready() const { return phase_ == Phase::Direct || phase_ == Phase::Relayed; }
   bool haveCode() const { return haveRoom_; }
+  // The server said this end is in no room any more: a fresh Join with the code is the way back.
+  bool outOfRoom() const { return outOfRoom_; }
   uint64_t code() const { return code_; }
   Role role() const { return role_; }
   const Endpoint& peer() const { return peer_; }
@@ -100,6 +104,7 @@ class Rendezvous {
   RendezvousOptions o_;
   Phase phase_ = Phase::Asking;
   bool haveRoom_ = false;
+  bool outOfRoom_ = false;
   Role role_ = Role::Host;
   uint64_t cookie_ = 0;
   int64_t firstAsked_ = -1;

@@ -124,7 +124,7 @@ void RoomTable::Receive(const Endpoint& from, const uint8_t* data, size_t size, 
   } else if (const auto* watch = std::get_if<WatchRelay>(&*m)) {
     DoWatchRelay(from, *watch, *a, now, out);
   } else if (std::holds_alternative<Vacate>(*m)) {
-    DoVacate(from, *a, now);
+    DoVacate(from, *a, now, out);
   } else if (std::holds_alternative<Leave>(*m)) {
     if (member == members_.end()) {
       Complain(from, a, now, "dropped a leave from an address in no room");
@@ -315,10 +315,13 @@ void RoomTable::DoWatchRelay(const Endpoint& from, const WatchRelay& w, Address&
   out.push_back({spectator->second, EncodeMeet(Relayed{w.carried})});
 }
 
-void RoomTable::DoVacate(const Endpoint& from, Address& a, int64_t now) {
+void RoomTable::DoVacate(const Endpoint& from, Address& a, int64_t now, std::vector<Outgoing>& out) {
   const auto member = members_.find(from);
-  if (member == members_.end() || member->second.role == Role::Spectator)
-    return Complain(from, &a, now, "dropped a vacate from an address that plays in no room");
+  // The player whose Vacate came second learns that the room is no longer its own.
+  if (member == members_.end())
+    return Refuse(from, Refusal::NoRoom, "refused a vacate from an address that plays in no room", "", a, now, out);
+  if (member->second.role == Role::Spectator)
+    return Complain(from, &a, now, "dropped a vacate from a spectator in room ", CodeText(member->second.code));
   RoomState& r = rooms_[member->second.code];
   Endpoint& other = member->second.role == Role::Host ? r.guest : r.host;
   if (other.port == 0)

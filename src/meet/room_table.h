@@ -19,7 +19,8 @@
 // - Vacate from a player (its line to the other player dropped) frees the other seat and keeps the
 //   room `rejoinMs` for a Join with the room's code to fill it (introduced anew, with a new
 //   token); nobody by then, the room closes. Of two players who both send it, the first wins: the
-//   other is then in no room.
+//   other is then in no room, and its Vacate is answered Refused{NoRoom} (as is any Vacate from an
+//   address in no room; Vacate is padded so that the answer is never larger).
 // - Relay datagrams pass only between the two players of one room, or from a spectator to the
 //   player in the host's seat (as WatchRelayed with its slot) and back (WatchRelay with the slot,
 //   handed on as Relayed), within the sender's allowance of bytes a second. Between players each
@@ -132,7 +133,7 @@ class RoomTable {
   void DoJoin(const Endpoint& from, uint64_t code, Role role, Address& a, int64_t now, std::vector<Outgoing>& out);
   void DoRelay(const Endpoint& from, const std::vector<uint8_t>& carried, Address& a, int64_t now, std::vector<Outgoing>& out);
   void DoWatchRelay(const Endpoint& from, const WatchRelay& w, Address& a, int64_t now, std::vector<Outgoing>& out);
-  void DoVacate(const Endpoint& from, Address& a, int64_t now);
+  void DoVacate(const Endpoint& from, Address& a, int64_t now, std::vector<Outgoing>& out);
   // Takes `size` bytes of `from`'s relay allowance; false (the datagram dropped, a line) when over.
   bool RelayAllowed(const Endpoint& from, size_t size, Address& a, int64_t now);
   void Introduce(const RoomState& r, std::vector<Outgoing>& out, bool toHost, bool toGuest);

@@ -68,6 +68,7 @@ TEST(MeetMessage, EachKindReadsBackAsWritten) {
   // The requests that open something are the size a challenge fits in.
   EXPECT_EQ(EncodeMeet(Create{}).size(), kRequestSize);
   EXPECT_EQ(EncodeMeet(Join{}).size(), kRequestSize);
+  EXPECT_EQ(EncodeMeet(Vacate{}).size(), kRequestSize);
   EXPECT_LE(EncodeMeet(Challenge{~0ULL}).size(), kRequestSize);
 }
 
@@ -104,7 +105,8 @@ TEST(MeetMessage, TheDecoderRefusesEveryMalformedDatagram) {
       {"punch answer 2", with(EncodeMeet(Punch{}), kHeaderSize + 8, 2), "punch answer 2"},
       {"empty relay", EncodeMeet(Keep{}) /* a keep's length with a relay's type */, ""},
       {"relay too long", tooLong, "a relay of 1401 bytes"},
-      {"vacate with a byte more", longVacate, "type 7 of 6 bytes, not 5"},
+      {"vacate with a byte more", longVacate, "type 7 of 41 bytes, not 40"},
+      {"vacate with padding not zero", with(EncodeMeet(Vacate{}), kHeaderSize, 1), "type 7 with padding"},
       {"spectator slot 0", with(watchRelay, kHeaderSize, 0), "spectator slot 0"},
       {"a slot and nothing carried", std::vector<uint8_t>(watchRelay.begin(), watchRelay.end() - 1), "a relay of 0 bytes"},
       {"a spectator's relay too long", watchTooLong, "a relay of 1401 bytes"},

@@ -226,6 +226,26 @@ TEST(Rendezvous, APlayerWhoseLineDroppedRejoinsAndTheWayIsFoundAgain) {
   }
 }
 
+// Each player lost the other and both vacate: the first keeps the room, the second learns it is in
+// no room and comes back with the code as any rejoiner does.
+TEST(Rendezvous, OfTwoPlayersWhoBothVacateTheSecondLearnsItMustRejoin) {
+  Meeting m(false);
+  m.Meet();
+  std::vector<Outgoing> first = {m.host.meet.Vacate()}, second = {m.guest.meet.Vacate()};
+  m.Deliver(m.host, first);
+  m.Deliver(m.guest, second);
+  m.Step();
+  EXPECT_FALSE(m.host.meet.outOfRoom());
+  EXPECT_TRUE(m.guest.meet.outOfRoom());
+  EXPECT_EQ(m.guest.meet.phase(), Rendezvous::Phase::Direct);  // the game's own connection decides
+  m.guest.meet = Rendezvous(Rendezvous::Ask::Join, m.host.meet.code(), kServer, {});
+  ASSERT_TRUE(m.StepUntil([&] { return m.guest.meet.ready() && m.host.meet.ready(); }));
+  EXPECT_FALSE(m.guest.meet.outOfRoom());
+  EXPECT_EQ(m.guest.meet.role(), Role::Guest);
+  m.SendGame(m.guest, {7});
+  EXPECT_EQ(m.host.heard, (std::vector<std::vector<uint8_t>>{{7}}));
+}
+
 // A spectator goes through the server's relay from the moment it has its room, and talks with the
 // game in the host's seat only, under its slot.
 TEST(Rendezvous, ASpectatorIsRelayedAtOnceToTheHostsSeatAndBack) {

@@ -133,10 +133,13 @@ TEST(RoomTable, AVacatedSeatIsFilledByTheNextJoinAndBothAreIntroducedAnew) {
     EXPECT_TRUE(w.Send(c.stays, Vacate{}).empty());
     EXPECT_NE(w.log.str().find(EndpointText(c.stays) + " lost " + EndpointText(c.dropped)), std::string::npos) << w.log.str();
     EXPECT_EQ(c.seat == Role::Guest ? w.table.Find(code)->guest : w.table.Find(code)->host, Endpoint{});
-    // The dropped player is in no room: its own vacate comes second and changes nothing, its keep
-    // and relay are a stranger's.
-    EXPECT_TRUE(w.Send(c.dropped, Vacate{}).empty());
-    EXPECT_NE(w.log.str().find(EndpointText(c.dropped) + ": dropped a vacate from an address that plays in no room"),
+    // The dropped player is in no room: its own vacate comes second, changes nothing and is told
+    // so (no larger than it came); its keep and relay are a stranger's.
+    const auto second = w.Send(c.dropped, Vacate{});
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(TableWorld::ReplyTo<Refused>(second, c.dropped)->why, Refusal::NoRoom);
+    EXPECT_LE(second[0].bytes.size(), EncodeMeet(Vacate{}).size());
+    EXPECT_NE(w.log.str().find(EndpointText(c.dropped) + ": refused a vacate from an address that plays in no room"),
               std::string::npos);
     EXPECT_TRUE(w.Send(c.dropped, Keep{}).empty());
     // The one who stayed has nobody to relay to or to be introduced to, and nothing more to vacate.
@@ -342,11 +345,18 @@ TEST(RoomTable, HostileClientsAreRefusedWithALineAndTheOtherRoomsPlayOn) {
        "dropped a leave from an address in no room"},
       {"a vacate from an address in no room",
        [](TableWorld& w, uint64_t honest) {
-         EXPECT_TRUE(w.Send(kStranger, Vacate{}).empty());
-         EXPECT_TRUE(w.Send(At(kGuest.ip, kGuest.port + 1), Vacate{}).empty());
+         for (const Endpoint& e : {kStranger, At(kGuest.ip, kGuest.port + 1)})
+           for (const Outgoing& o : w.Send(e, Vacate{})) EXPECT_LE(o.bytes.size(), kRequestSize);
          EXPECT_EQ(w.table.Find(honest)->guest, kGuest);
        },
-       "dropped a vacate from an address that plays in no room"},
+       "refused a vacate from an address that plays in no room"},
+      {"a spectator's vacate",
+       [](TableWorld& w, uint64_t honest) {
+         w.Ask(kStranger, Watch{0, honest});
+         EXPECT_TRUE(w.Send(kStranger, Vacate{}).empty());
+         EXPECT_EQ(w.table.Find(honest)->guest, kGuest);
+       },
+       "dropped a vacate from a spectator in room"},
       {"a spectator's relay aimed at another spectator",
        [](TableWorld& w, uint64_t honest) {
          const Endpoint other = At(0x0A000009, 9);
