@@ -11,7 +11,7 @@
 namespace vorlix::net {
 
 // Bumped whenever a message's layout or meaning changes; both ends must agree.
-constexpr uint16_t kProtocol = 3;
+constexpr uint16_t kProtocol = 4;
 constexpr uint16_t kDefaultPort = 47731;
 constexpr int32_t kMaxDelay = 500;
 // How far a game may run ahead of the peer's keys before it waits, by default and at most.
@@ -22,12 +22,16 @@ constexpr size_t kMaxVersionLength = 16;
 // Sides of the game: the left well is player 0, the right well player 1.
 enum class Side : uint8_t { Left = 0, Right = 1 };
 
+// What a connection's other end comes for: to play, or only to watch the game of the one it calls.
+enum class Role : uint8_t { Player = 0, Watcher = 1 };
+
 // Sent by both ends first: who they are, and a fingerprint of the pictures and tables built into
 // the program, which two games must share to play alike.
 struct Hello {
   uint16_t protocol = kProtocol;
   std::string version;
   uint64_t assets = 0;
+  Role role = Role::Player;
 };
 // Sent by the host once both hellos agree: everything that makes the two games start identically.
 struct Start {
@@ -73,7 +77,39 @@ struct Pong {
   uint32_t stamp = 0;
 };
 
-using Message = std::variant<Hello, Start, Hash, Ping, Pong, Inputs>;
+// Taking up a game under way (a player back after a drop, or a watcher): every key change the game
+// has applied, in order, in as many History messages as it takes, then one Resume saying where the
+// game stands. The receiver plays the history from the start (the game is the same from the same
+// keys) and goes on from there.
+constexpr size_t kMaxHistoryKeys = 512;  // per message
+struct History {
+  std::vector<Key> keys;
+};
+// A key of either side stamped but not yet acted on when the game was taken up.
+struct PendingKey {
+  uint32_t time = 0;
+  Side side = Side::Left;
+  uint16_t code = 0;
+  uint8_t down = 0;
+};
+constexpr size_t kMaxPendingKeys = 128;
+// The longest game a catch-up replays (four hours of play), so that no peer can make the receiver
+// replay for an age.
+constexpr uint32_t kMaxCatchUp = 4 * 3600 * 1000;
+struct Resume {
+  Start start;          // what the game started from
+  Side side = Side::Left;  // the side the receiver plays (a watcher plays none)
+  uint32_t clock = 0;   // the clock both games take up again from
+  uint32_t at = 0;      // the time the game stands at: the history holds every change up to it
+  std::array<std::array<bool, 256>, 2> held{};  // the game keys each side holds at `at`
+  std::vector<PendingKey> pending;              // later than `at`, in the order they act
+};
+// To a watcher: every key change up to `time` has been sent; the game may be shown that far.
+struct Settled {
+  uint32_t time = 0;
+};
+
+using Message = std::variant<Hello, Start, Hash, Ping, Pong, Inputs, History, Resume, Settled>;
 
 std::vector<uint8_t> Encode(const Message& m);
 

@@ -96,6 +96,53 @@ void Rollback::PeerGone() {
   peerGone_ = true;
 }
 
+void Rollback::Settle() {
+  if (stopped_ || peerGone_) return;
+  const int peer = 1 - static_cast<int>(side_);
+  // Nothing of the peer's comes before the keyboard's own next key could act.
+  const int64_t horizon = std::max(clock_ + delay_, lastStamp_);
+  // What the peer holds once every key of its that came has acted.
+  std::array<bool, 256> holds = held_[peer];
+  for (size_t i = next_; i < events_.size(); ++i)
+    if (events_[i].side == peer) holds[events_[i].code] = events_[i].down;
+  for (int16_t c = 0; c < 256; ++c)
+    if (holds[c]) Insert({horizon, peer, order_[peer]++, c, false});
+  peerHorizon_ = std::max(peerHorizon_, horizon);
+  Advance();
+}
+
+std::vector<PendingKey> Rollback::Pending() const {
+  std::vector<PendingKey> keys;
+  for (size_t i = next_; i < events_.size(); ++i) {
+    const Event& e = events_[i];
+    keys.push_back({static_cast<uint32_t>(e.time), static_cast<Side>(e.side), static_cast<uint16_t>(e.code),
+                    static_cast<uint8_t>(e.down ? 1 : 0)});
+  }
+  return keys;
+}
+
+void Rollback::TakeUp(int64_t clock, int64_t at, const std::vector<AppliedKey>& history,
+                      const std::array<std::array<bool, 256>, 2>& held, const std::vector<PendingKey>& pending) {
+  clock_ = clock;
+  lastStamp_ = clock + delay_;
+  peerHorizon_ = clock + delay_;
+  held_ = held;
+  applied_ = history;
+  settled_ = history;
+  events_.clear();
+  next_ = 0;
+  for (const PendingKey& k : pending) {
+    const int side = static_cast<int>(k.side);
+    events_.push_back({k.time, side, order_[side]++, static_cast<int16_t>(k.code), k.down != 0});
+  }
+  nextSecond_ = (at / 1000 + 1) * 1000;
+  nextReport_ = nextSecond_;
+  highWater_ = at;
+  // The copy every replay falls back on: nothing of either side can come for a time before it.
+  saved_.clear();
+  Save();
+}
+
 void Rollback::Apply(const Event& e) {
   auto& mine = held_[e.side][e.code];
   const bool before = held_[0][e.code] || held_[1][e.code];

@@ -11,6 +11,7 @@
 // (it waits, counted, instead), so copies of the game are kept for at most that span; a window of
 // 0 plays exactly as lockstep does.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -38,6 +39,21 @@ class Rollback : public Scheduler {
   bool stopped() const override { return stopped_; }
   void Advance() override;
 
+  // The peer's line dropped: whatever it did since its last key that came is lost, so the game
+  // takes the peer as having done nothing more and lets go of what it held, plays to the clock,
+  // and stands there, every key up to processed() settled. The game waits for the peer, or another
+  // game in its place, to take it up from here (TakeUp on the other end, then play on).
+  void Settle();
+  // What the other end needs to take the game up: the keys each side holds at processed(), and
+  // the keys stamped for later, in the order they will act.
+  std::array<std::array<bool, 256>, 2> held() const { return held_; }
+  std::vector<PendingKey> Pending() const;
+  // Takes up a game settled elsewhere: g stands at `at` with every key change of `history` applied
+  // (as the other end's applied() says), the sides hold `held`, `pending` are still to act, this
+  // machine's clock is `clock`, and neither side stamps anything before clock + delay.
+  void TakeUp(int64_t clock, int64_t at, const std::vector<AppliedKey>& history,
+              const std::array<std::array<bool, 256>, 2>& held, const std::vector<PendingKey>& pending);
+
   int64_t processed() const override { return g_.win.now(); }
   int64_t localHorizon() const override { return clock_ + delay_; }
   int64_t peerHorizon() const override { return peerHorizon_; }
@@ -47,6 +63,7 @@ class Rollback : public Scheduler {
   const PlayFigures& figures() const override { return figures_; }
   const std::vector<AppliedKey>& applied() const override { return settled_; }
   const std::vector<AppliedKey>& played() const override { return applied_; }
+  int64_t settledTo() const override { return std::min(Confirmed(), processed()); }
   // The copies of the game kept now, and the most ever kept at once with the bytes they held.
   size_t savedCount() const { return saved_.size(); }
   size_t mostSaved() const { return mostSaved_; }

@@ -91,6 +91,9 @@ class Scheduler {
   // Every key change in the game as it stands, up to processed(): applied() and those that a key
   // of the peer may still correct.
   virtual const std::vector<AppliedKey>& played() const { return applied(); }
+  // Every key change up to this time is in applied() and the game has played that far: what a
+  // watcher may be shown.
+  virtual int64_t settledTo() const { return processed(); }
 
  protected:
   // This machine's keyboard: the keys it holds, and the game key each means.

@@ -2,6 +2,15 @@
 // catch two games going apart, the round trip, and a peer that leaves, falls silent or misbehaves.
 // The peer is untrusted: anything it sends that breaks the rules ends the connection with one
 // logged line, and the game goes on here.
+//
+// A game may also be taken up where it stands, from the key changes it has applied: by a player
+// coming back after its line dropped (the game here stands and waits for it, then both play on),
+// and by watchers, who follow the settled keys a little behind and whose keys do nothing.
+//
+//   Session s(g, transport, options, std::cerr);    // options.rejoin = 30000: wait for a drop
+//   loop: s.Step(now);  s.Key(vk, down, now);
+//   if (s.phase() == Session::Phase::Away) s.Reconnect(newListeningTransport);
+//   s.AddWatcher(watcherTransport);                 // served once the game runs
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -10,7 +19,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "game.h"
 #include "scheduler.h"
@@ -37,7 +48,20 @@ struct SessionOptions {
   int64_t stall = 30000;
   // A connection whose greeting has not come this long after it opened is dropped.
   int64_t greet = 3000;
+  // A peer silent for `silence` may come back for this long (ms), on a connection given to
+  // Reconnect, while the game here stands; 0: the game goes on here at once, this keyboard
+  // playing both. (A peer that closes the connection has left: nobody is waited for.)
+  int64_t rejoin = 0;
+  // This end only watches the game of the one it calls; its keys do nothing.
+  bool watch = false;
+  // Watchers hear of the settled keys at most this often (ms): they follow the game a few ticks
+  // behind, in a few small messages a second.
+  int64_t watchEvery = 50;
 };
+// The most key changes a game taken up may bring (hours of frantic play).
+constexpr size_t kMaxHistory = 1000000;
+// The most watchers one game serves at once.
+constexpr size_t kMaxWatchers = 16;
 
 // Bounds on what an honest peer sends.
 constexpr int64_t kFutureLimit = 5000;       // ms a time may lie ahead of this game's clock + delay
@@ -47,9 +71,21 @@ constexpr size_t kMaxUnansweredHashes = 16;
 class Session {
  public:
   static constexpr int32_t kNoSeen = INT32_MIN;
-  enum class Phase { Waiting, Playing, PeerLeft, Apart, Refused };
+  // Away: the peer's line dropped; the game stands until it comes back or `rejoin` runs out.
+  enum class Phase { Waiting, Playing, Away, PeerLeft, Apart, Refused };
 
   Session(Game& g, Transport& t, SessionOptions o, std::ostream& log);
+
+  // While Away: the connection the peer comes back by (a listening one); it stays in use
+  // afterwards, and must outlive the session or the next Reconnect.
+  void Reconnect(Transport& t);
+  // A watcher's connection: it is greeted, given the game when it runs, then every settled key.
+  // It must outlive the session. False (and nothing kept) when as many watchers are served.
+  bool AddWatcher(Transport& t);
+  size_t watchers() const;
+  bool watching() const { return o_.watch; }
+  // While Away: ms left for the peer to come back.
+  int64_t AwayLeft(int64_t now) const { return phase_ == Phase::Away ? std::max<int64_t>(0, o_.rejoin - (now - awaySince_)) : 0; }
 
   // Called once the game has played a whole second (1000, 2000, ... ms), alone or not.
   std::function<void(int64_t second)> onSecond;
@@ -63,7 +99,9 @@ class Session {
   void Leave();
 
   Phase phase() const { return phase_; }
-  bool playing() const { return phase_ == Phase::Playing || phase_ == Phase::PeerLeft || phase_ == Phase::Apart; }
+  bool playing() const {
+    return phase_ == Phase::Playing || phase_ == Phase::Away || phase_ == Phase::PeerLeft || phase_ == Phase::Apart;
+  }
   // What the window's caption adds after the game's name, or "" for nothing.
   std::string Status() const;
   const Scheduler* scheduler() const { return play_.get(); }
@@ -90,6 +128,7 @@ class Session {
   std::string SessionScript() const;
 
  private:
+  void StepPlay(int64_t now);
   void Handle(const TransportEvent& e, int64_t now);
   void HandleMessage(const Message& m, int64_t now);
   void Begin(const Start& s, int64_t now);
@@ -104,9 +143,32 @@ class Session {
   void KeepClockWithPeer(int64_t now);
   // Counts a message against the rate rule; false (and the connection refused) past the limit.
   bool CountMessage(int64_t now);
+  void Install(std::unique_ptr<Scheduler> play);
+  // The peer's line dropped: the game settles and stands, waiting for it.
+  void GoAway(const std::string& line, int64_t now);
+  // Clears what one connection knew of the peer, for the next.
+  void ForgetPeer(int64_t now);
+  // Sends the game as it stands to the other end of `t`: the applied keys, then where it stands.
+  void SendGame(Transport& t, const Resume& where) const;
+  // Takes up the game another end sent (history_ then `r`).
+  void TakeUp(const Resume& r, int64_t now);
+  // Watching: plays the keys heard up to `time`.
+  void WatchTo(int64_t time);
+  bool TakeHistory(const History& h, int64_t after);
+
+  struct Watcher {
+    Transport* t = nullptr;
+    bool connected = false, greeted = false, begun = false, gone = false;
+    size_t sent = 0;         // key changes of applied() sent
+    int64_t sentTo = -1;     // the last settled time sent
+    int64_t heard = 0, since = 0, lastSend = 0, windowStart = 0;
+    int messages = 0;
+  };
+  void ServeWatchers(int64_t now);
+  void DropWatcher(Watcher& w, const std::string& why);
 
   Game& g_;
-  Transport& t_;
+  Transport* t_;
   SessionOptions o_;
   std::ostream& log_;
   Phase phase_ = Phase::Waiting;
@@ -146,6 +208,13 @@ class Session {
   int64_t apartAt_ = -1;
   int64_t lastAgreed_ = 0;
   std::string apartParts_;
+  Side side_ = Side::Left;
+  int64_t awaySince_ = 0;
+  int64_t pausedClock_ = 0;
+  std::vector<AppliedKey> history_;  // a game being taken up: its keys, then (watching) those to play
+  size_t watchNext_ = 0;
+  int64_t watchTo_ = 0;
+  std::vector<Watcher> watchers_;
 };
 
 }  // namespace vorlix::net

@@ -20,7 +20,9 @@ TEST(NetMessage, EveryKindSurvivesEncoding) {
       Hello{kProtocol, "0.99", 0x0123456789ABCDEFull}, Start{-5000000000123, 500, Side::Right, 1000},
       Inputs{4000000000u, 4000000000u, 7, 4294967200u, -12, {{3999999999u, 255, 1}, {4000000000u, 0, 0}}},
       Inputs{5, 9, 0, 0, INT32_MIN, {}}, Hash{3000, {0xFEDCBA9876543210ull, 1, 2, 3, 4, 5, 6, 7, 8, ~0ull}},
-      Ping{77}, Pong{4294967295u}};
+      Ping{77}, Pong{4294967295u}, Hello{kProtocol, "0.99", 5, Role::Watcher},
+      History{{{0, 88, 1}, {0, 88, 0}, {4000000000u, 255, 1}}}, Settled{123456},
+      Resume{Start{-7, 100, Side::Right, 400}, Side::Left, 5000, 5099, {}, {{5100, Side::Right, 38, 1}, {5100, Side::Left, 87, 0}}}};
   for (const auto& m : all) {
     const auto back = RoundTrip(m);
     ASSERT_TRUE(back) << "kind " << m.index();
@@ -45,6 +47,18 @@ TEST(NetMessage, EveryKindSurvivesEncoding) {
   EXPECT_EQ(in.keys[0].down, 1);
   EXPECT_EQ(in.keys[1].code, 65);
   EXPECT_EQ(in.keys[1].down, 0);
+  Resume r{Start{-7, 100, Side::Right, 400}, Side::Left, 5000, 5099, {}, {{5100, Side::Right, 38, 1}}};
+  r.held[0][87] = r.held[1][255] = r.held[1][0] = true;
+  const auto back = std::get<Resume>(*RoundTrip(r));
+  EXPECT_EQ(back.start.clockReading, -7);
+  EXPECT_EQ(back.start.hostSide, Side::Right);
+  EXPECT_EQ(back.clock, 5000u);
+  EXPECT_EQ(back.at, 5099u);
+  EXPECT_EQ(back.held, r.held);
+  ASSERT_EQ(back.pending.size(), 1u);
+  EXPECT_EQ(back.pending[0].side, Side::Right);
+  EXPECT_EQ(back.pending[0].code, 38);
+  EXPECT_EQ(std::get<Hello>(*RoundTrip(Hello{kProtocol, "0.99", 5, Role::Watcher})).role, Role::Watcher);
 }
 
 // A greeting of another protocol is read as far as its version, so that the refusal can name it,
@@ -103,6 +117,23 @@ TEST(NetMessage, DecoderRefusesMalformedMessages) {
       {"a horizon of the older protocol", {4, 1, 2, 3, 4}, "unknown type 4"},
       {"short hash", {5, 0, 0, 0, 0, 1}, "a hash message of 6 bytes instead of 85"},
       {"long pong", {7, 1, 2, 3, 4, 5}, "a pong message of 6 bytes"},
+      {"hello of a third role", With(hello, hello.size() - 1, 2), "role 2, neither a player nor a watcher"},
+      {"empty history", {9, 0, 0}, "a history of 0 keys"},
+      {"history longer than allowed", {9, 1, 2}, "a history of 513 keys"},
+      {"history cut short", {9, 2, 0, 1, 0, 0, 0, 65, 0, 1}, "a history message of 10 bytes instead of 17"},
+      {"history out of order", Encode(History{{{500, 65, 1}, {400, 65, 0}}}), "out of order"},
+      {"history of key 256", Encode(History{{{500, 256, 1}}}), "key code 256"},
+      {"resume at a clock that does not go with it", Encode(Resume{Start{1, 100, Side::Left, 400}, Side::Left, 5000, 5200, {}, {}}),
+       "a clock of 5000 ms that does not go with a game at 5200 ms"},
+      {"resume of a game of five hours", Encode(Resume{Start{1, 0, Side::Left, 400}, Side::Left, 18000001, 18000000, {}, {}}),
+       "longer than"},
+      {"resume with a key to come before it stands",
+       Encode(Resume{Start{1, 0, Side::Left, 400}, Side::Left, 1000, 999, {}, {{999, Side::Left, 65, 1}}}), "out of order"},
+      {"resume with a key of side 2",
+       With(Encode(Resume{Start{1, 0, Side::Left, 400}, Side::Left, 1000, 999, {}, {{1000, Side::Left, 65, 1}}}), 92, 2),
+       "of no side"},
+      {"resume cut short", {10, 1, 2, 3}, "shorter than its head"},
+      {"settled with a tail", {11, 1, 2, 3, 4, 5}, "a settled message of 6 bytes"},
   };
   for (const auto& c : cases) {
     std::string why;

@@ -164,10 +164,11 @@ TEST(NetSession, VersionsThatDifferAreRefusedOnBothEnds) {
   Pair p(100, Side::Left, "0.98");
   p.Connect();
   p.Step(5);
+  const std::string protocol = "(protocol " + std::to_string(kProtocol) + ")";
   EXPECT_EQ(p.hostLog.str(),
-            "vorlix: refused memory:b: it runs vorlix 0.98 (protocol 3), this is vorlix 0.99 (protocol 3)\n");
+            "vorlix: refused memory:b: it runs vorlix 0.98 " + protocol + ", this is vorlix 0.99 " + protocol + "\n");
   EXPECT_EQ(p.guestLog.str(),
-            "vorlix: refused memory:a: it runs vorlix 0.99 (protocol 3), this is vorlix 0.98 (protocol 3)\n");
+            "vorlix: refused memory:a: it runs vorlix 0.99 " + protocol + ", this is vorlix 0.98 " + protocol + "\n");
   EXPECT_EQ(p.host->phase(), Session::Phase::Waiting) << "the host waits for another player";
   EXPECT_EQ(p.guest->phase(), Session::Phase::Refused);
 }

@@ -1,0 +1,274 @@
+// Games taken up where they stand, over the in-memory link: a player whose line drops and who comes
+// back as a new game, a game nobody comes back to, watchers who follow the settled keys, and what an
+// untrusted caller may send wrong in either.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+#include "key_codes.h"
+#include "script_runner.h"
+#include "session.h"
+#include "state_json.h"
+
+namespace vorlix::net {
+namespace {
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+SessionOptions Options(bool host, bool watch = false) {
+  SessionOptions o;
+  o.host = host;
+  o.watch = watch;
+  o.version = "0.99";
+  o.builtIns = 7;
+  o.clockReading = 1234567;
+  o.delay = 0;
+  o.rejoin = 30000;
+  // Watchers hear of every step, so that a frozen clock shows them the very state the players see.
+  o.watchEvery = 0;
+  return o;
+}
+
+// One end of a game: its own game, its log, its session; stepped only while `on`.
+struct End {
+  End(Transport& t, SessionOptions o) : session(std::make_unique<Session>(game, t, o, log)) {}
+  Game game;
+  std::ostringstream log;
+  std::unique_ptr<Session> session;
+  bool on = true;
+};
+
+// A host, its guest, and whoever else joins, all on one clock.
+struct Table : ::testing::Test {
+  MemoryLink first, second, view;
+  std::unique_ptr<End> host, guest, back, watcher;
+  int64_t now = 0;
+  void SetUp() override {
+    host = std::make_unique<End>(first.a(), Options(true));
+    guest = std::make_unique<End>(first.b(), Options(false));
+  }
+  void Step() {
+    for (End* e : {host.get(), guest.get(), back.get(), watcher.get()})
+      if (e && e->on) e->session->Step(now);
+  }
+  void Run(int64_t until) {
+    for (now += 5; now <= until; now += 5) Step();
+    now = until;
+  }
+  void Tap(End& e, int vk, int64_t hold = 60) {
+    e.session->Key(static_cast<int16_t>(vk), true, now);
+    Run(now + hold);
+    e.session->Key(static_cast<int16_t>(vk), false, now);
+    Run(now + 200);
+  }
+  // From the menu to a game of WALL (the guest's Right picks the mode, five Downs of the host's
+  // reach the start line), started with Space.
+  void StartWall() {
+    Run(20);
+    ASSERT_TRUE(host->session->playing() && guest->session->playing());
+    Tap(*guest, vk::Right, 100);
+    for (int i = 0; i < 5; ++i) Tap(*host, vk::Down, 100);
+    Tap(*host, vk::Space, 100);
+    Run(now + 1000);
+    ASSERT_EQ(host->game.s.optValue[1], kModeWall);
+    ASSERT_FALSE(host->game.win.panel(kTitl).visible) << "the game has started";
+  }
+  // Steps until the host stops to wait for its peer, about five seconds after it last heard from
+  // it; the time it stopped.
+  int64_t RunUntilAway() {
+    for (int i = 0; i < 2000 && host->session->phase() != Session::Phase::Away; ++i) {
+      now += 5;
+      Step();
+    }
+    EXPECT_EQ(host->session->phase(), Session::Phase::Away);
+    return now;
+  }
+  // Freezes every clock at `now` until what is settled has reached everyone.
+  void Settle() {
+    for (int i = 0; i < 20; ++i) Step();
+  }
+};
+
+// The session a game wrote down, replayed from its start by the script runner.
+std::string Replayed(const Session& s) {
+  std::istringstream in(s.SessionScript());
+  std::ostringstream out, err;
+  EXPECT_EQ(RunScript(in, out, err), 0) << err.str();
+  return out.str();
+}
+
+TEST_F(Table, APlayerWhoseLineDropsComesBackAsANewGameAndBothPlayOn) {
+  StartWall();
+  Tap(*host, vk::Up);
+  guest->session->Key(vk::Left, true, now);  // held as the line drops
+  Run(now + 100);
+  ASSERT_EQ(host->game.s.keyState[vk::Left], 1);
+  guest->on = false;
+  const int64_t awayAt = RunUntilAway();
+  EXPECT_NE(host->log.str().find("nothing heard from the other player for 5 s; waiting 30 s for it to come back"),
+            std::string::npos)
+      << host->log.str();
+  EXPECT_EQ(host->session->Status(), "the other player's line dropped: waiting for it to come back");
+  const int64_t stood = host->session->scheduler()->processed();
+  const std::string standing = StateJson(host->game);
+  Run(now + 10000);
+  EXPECT_EQ(host->session->scheduler()->processed(), stood) << "the game stands while it waits";
+  EXPECT_EQ(StateJson(host->game), standing);
+  EXPECT_EQ(host->session->AwayLeft(now), 30000 - (now - awayAt));
+
+  // The player comes back as a new game, by a new connection.
+  host->session->Reconnect(second.a());
+  back = std::make_unique<End>(second.b(), Options(false));
+  Run(now + 20);
+  ASSERT_EQ(back->session->phase(), Session::Phase::Playing);
+  ASSERT_EQ(host->session->phase(), Session::Phase::Playing);
+  EXPECT_EQ(back->session->side(), Side::Right);
+  EXPECT_EQ(back->game.clockBase, 1234567);
+  EXPECT_EQ(back->game.s.keyState[vk::Left], 0) << "what the dropped game held is let go";
+  EXPECT_EQ(host->game.s.keyState[vk::Left], 0);
+  EXPECT_EQ(StateJson(back->game), StateJson(host->game)) << "both stand where the host's game stood";
+  EXPECT_NE(host->log.str().find("took up the game at " + std::to_string(stood) + " ms"), std::string::npos)
+      << host->log.str();
+
+  // Both play on: each moves its hole, then the left player gives up.
+  Tap(*back, vk::W);   // the right player's Up
+  Tap(*host, vk::Up);  // the left player's
+  Run(now + 2500);
+  Tap(*host, vk::T);
+  Run(now + 1000);
+  Settle();
+  EXPECT_EQ(host->game.s.gameState, 99);
+  EXPECT_EQ(host->game.s.score[1], 1) << "the right player won: the left one gave up";
+  EXPECT_EQ(StateJson(back->game), StateJson(host->game));
+  EXPECT_EQ(host->session->apartAt(), -1);
+  EXPECT_GT(host->session->lastAgreed(), stood) << "the two games compared seconds after the take-up";
+  // Written down by either end, the whole game from its start replays to the same state.
+  EXPECT_EQ(Replayed(*back->session), StateJson(back->game) + "\n");
+  EXPECT_EQ(Replayed(*host->session), StateJson(host->game) + "\n");
+}
+
+TEST_F(Table, AGameNobodyComesBackToGoesOnAloneFromWhereItStood) {
+  StartWall();
+  guest->on = false;
+  const int64_t awayAt = RunUntilAway();
+  const int64_t stood = host->session->scheduler()->processed();
+  Run(awayAt + 30000);
+  EXPECT_EQ(host->session->phase(), Session::Phase::Away) << "thirty seconds are waited";
+  Run(now + 5);
+  EXPECT_EQ(host->session->phase(), Session::Phase::PeerLeft);
+  EXPECT_NE(host->log.str().find("the other player did not come back within 30 s; the game goes on here"), std::string::npos);
+  const int64_t from = host->session->scheduler()->processed();
+  EXPECT_LE(from - stood, 5) << "the clock runs on from where it stood, not from where it would be";
+  Run(now + 1000);
+  EXPECT_GT(host->session->scheduler()->processed(), from + 900);
+  host->session->Key(vk::Left, true, now);
+  Run(now + 20);
+  EXPECT_EQ(host->game.s.keyState[vk::Left], 1) << "this keyboard plays both";
+}
+
+TEST_F(Table, CallersWhoCannotTakeUpTheGameAreRefusedAndTheGameWaitsOn) {
+  const struct {
+    const char* name;
+    SessionOptions caller;
+    const char* line;
+  } cases[] = {
+      {"another version", [] { auto o = Options(false); o.version = "0.98"; return o; }(), "it runs vorlix 0.98"},
+      {"another build", [] { auto o = Options(false); o.builtIns = 8; return o; }(), "another build"},
+      {"a watcher by the player's door", Options(false, true), "a watcher's greeting on a player's connection"},
+  };
+  StartWall();
+  guest->on = false;
+  Run(now + 5200);
+  ASSERT_EQ(host->session->phase(), Session::Phase::Away);
+  for (const auto& c : cases) {
+    MemoryLink line;
+    host->session->Reconnect(line.a());
+    back = std::make_unique<End>(line.b(), c.caller);
+    host->log.str("");
+    Run(now + 50);
+    EXPECT_EQ(host->session->phase(), Session::Phase::Away) << c.name;
+    EXPECT_EQ(Lines(host->log.str()), 1) << c.name << ": " << host->log.str();
+    EXPECT_NE(host->log.str().find(c.line), std::string::npos) << c.name << ": " << host->log.str();
+    EXPECT_FALSE(back->session->playing()) << c.name;
+    back.reset();
+  }
+  // The right caller still takes the game up.
+  host->session->Reconnect(second.a());
+  back = std::make_unique<End>(second.b(), Options(false));
+  Run(now + 50);
+  EXPECT_EQ(back->session->phase(), Session::Phase::Playing);
+  EXPECT_EQ(StateJson(back->game), StateJson(host->game));
+}
+
+TEST_F(Table, AWatcherFollowsTheGameThroughADropAndItsKeysDoNothing) {
+  StartWall();
+  Tap(*host, vk::Up);
+  // Comes in the middle of the game.
+  ASSERT_TRUE(host->session->AddWatcher(view.a()));
+  watcher = std::make_unique<End>(view.b(), Options(false, true));
+  Run(now + 300);
+  ASSERT_EQ(watcher->session->phase(), Session::Phase::Playing);
+  EXPECT_EQ(watcher->session->Status().rfind("watching", 0), 0u) << watcher->session->Status();
+  EXPECT_FALSE(watcher->session->scheduler()) << "a watcher plays no side";
+  watcher->session->Key(vk::Up, true, now);
+  watcher->session->Key(vk::T, true, now);
+  Tap(*guest, vk::W);
+  Settle();
+  EXPECT_EQ(StateJson(watcher->game), StateJson(host->game));
+  EXPECT_EQ(watcher->game.s.keyState[vk::T], 0) << "the watcher's T gave nobody up";
+
+  // The guest's line drops: the watcher sees the game stand, then go on with the player back.
+  guest->on = false;
+  Run(now + 5200);
+  ASSERT_EQ(host->session->phase(), Session::Phase::Away);
+  host->session->Reconnect(second.a());
+  back = std::make_unique<End>(second.b(), Options(false));
+  Run(now + 500);
+  Tap(*back, vk::P);  // the right player gives up
+  Run(now + 1000);
+  Settle();
+  EXPECT_EQ(host->game.s.score[0], 1);
+  EXPECT_EQ(StateJson(watcher->game), StateJson(host->game));
+  EXPECT_EQ(host->session->watchers(), 1u);
+  EXPECT_EQ(watcher->log.str(), "");
+  // The players leave: the watcher is told the game has ended.
+  host->session->Leave();
+  Run(now + 100);
+  EXPECT_EQ(watcher->session->phase(), Session::Phase::PeerLeft);
+  EXPECT_EQ(watcher->session->Status(), "the game watched has ended");
+}
+
+TEST_F(Table, AWatcherThatBreaksTheRulesIsDroppedAndThePlayersPlayOn) {
+  const struct {
+    const char* name;
+    std::vector<Message> sent;
+    const char* line;
+  } cases[] = {
+      {"keys", {Hello{kProtocol, "0.99", 7, Role::Watcher}, Inputs{100, 100, 0, 0, 0, {{100, 65, 1}}}},
+       "a message a watcher has no business sending"},
+      {"a player's greeting", {Hello{kProtocol, "0.99", 7, Role::Player}}, "a player's greeting on a watcher's connection"},
+      {"another build", {Hello{kProtocol, "0.99", 8, Role::Watcher}}, "another build"},
+      {"a game of its own", {Hello{kProtocol, "0.99", 7, Role::Watcher}, Settled{5000}}, "no business sending"},
+      {"a flood of pings", std::vector<Message>(150, Ping{1}), "more than 100 messages in a second"},
+  };
+  StartWall();
+  for (const auto& c : cases) {
+    MemoryLink line;
+    ASSERT_TRUE(host->session->AddWatcher(line.a())) << c.name;
+    host->log.str("");
+    for (const Message& m : c.sent) line.b().Send(Encode(m));
+    Run(now + 100);
+    EXPECT_EQ(Lines(host->log.str()), 1) << c.name << ": " << host->log.str();
+    EXPECT_NE(host->log.str().find("a watcher is gone: "), std::string::npos) << c.name;
+    EXPECT_NE(host->log.str().find(c.line), std::string::npos) << c.name << ": " << host->log.str();
+    EXPECT_EQ(host->session->watchers(), 0u) << c.name;
+    EXPECT_EQ(host->session->phase(), Session::Phase::Playing) << c.name;
+  }
+  Tap(*guest, vk::W);
+  Settle();
+  EXPECT_EQ(StateJson(guest->game), StateJson(host->game));
+}
+
+}  // namespace
+}  // namespace vorlix::net
