@@ -18,6 +18,7 @@
 #include "desktop_window.h"
 #include "enet_transport.h"
 #include "game.h"
+#include "overlay.h"
 #include "recorder.h"
 #include "session.h"
 #include "state_hash.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kCaption = "vorlix Ver.0.99";
 // The connection is read at least this often (ms), whatever else the loop waits for.
 constexpr int kPollInterval = 10;
+// How long a game met online waits for a player whose line dropped to come back.
+constexpr int64_t kRejoinMs = 30000;
 
 int64_t EpochMilliseconds() {
   using namespace std::chrono;
@@ -115,7 +118,13 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
   so.hostSide = o.rightSide ? net::Side::Right : net::Side::Left;
   so.clockReading = EpochMilliseconds();
   so.builtIns = net::HashBuiltIns();
+  // Met online, a player whose line drops can come back into the room by its code: the game
+  // stands and waits for it. (Met directly, nobody could find the way back.)
+  so.rejoin = door && !o.watch ? kRejoinMs : 0;
+  so.watch = o.watch;
   net::Session session(g, *transport, so, std::cerr);
+  // Spectators' connections, by their slot at the meeting server; kept until the session ends.
+  std::vector<std::pair<uint8_t, std::unique_ptr<net::EnetTransport>>> watchers;
   std::map<int64_t, std::string> states;
   session.onSecond = [&](int64_t second) {
     states[second] = StateJson(g);
@@ -128,6 +137,8 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
   std::string caption;
   Surface frame, shown;
   bool wroteApart = false;
+  bool reopened = false;
+  int64_t shownAway = 0;
   NetRecording recording(files.recorder());
   DesktopSound sound(!mute);
   SoundNotice notice;
@@ -138,9 +149,13 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
   const auto scene = [&] {
     guide::Scene s = guide::SceneOf(g);
     s.network = true;
-    s.peerLeft = session.phase() == net::Session::Phase::PeerLeft;
+    s.watching = o.watch;
+    s.peerLeft = session.phase() == net::Session::Phase::PeerLeft && !o.watch;
     s.ownWell = session.playing() && session.side() == net::Side::Right ? 1 : 0;
-    if (s.peerLeft) s.netStatus = "the peer left: this keyboard plays both";
+    if (o.watch && session.phase() == net::Session::Phase::PeerLeft) s.netStatus = "the game watched has ended";
+    else if (o.watch && session.roundTrip() >= 0) s.netStatus = "round trip " + std::to_string(session.roundTrip()) + " ms";
+    else if (session.phase() == net::Session::Phase::Away) s.netStatus = "the other player's line dropped";
+    else if (s.peerLeft) s.netStatus = "the peer left: this keyboard plays both";
     else if (session.roundTrip() >= 0)
       s.netStatus = "round trip " + std::to_string(session.roundTrip()) + " ms, delay " + std::to_string(session.delay()) + " ms";
     const settings::Bindings keys = settings::DefaultBindings();
@@ -155,6 +170,12 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
       DrawNetWaiting(g, shown, view);
     } else {
       guide.Draw(frame, shown, work(g).surface, scene(), SDL_GetTicks64());
+      if (session.phase() == net::Session::Phase::Away) {
+        // The game stands while the other player may come back; the screen says how long.
+        const int64_t left = (session.AwayLeft(now()) + 999) / 1000;
+        guide::DrawPaused(shown, *g.text,
+                          "the other player's line dropped: waiting " + std::to_string(left) + " s for them to come back");
+      }
     }
     // The sound's notice at the top, clear of the markers over the wells.
     if (notice.shown()) notice.Draw(shown, *g.text);
@@ -216,11 +237,33 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
     }
     if (door) door->Pump(now());
     session.Step(now());
+    if (door && session.phase() == net::Session::Phase::Away && !reopened) {
+      // The room's seat is freed and a new connection waits for the player to come back.
+      auto again = door->Reopen(error);
+      if (again) {
+        session.Reconnect(*again);
+        transport = std::move(again);
+        reopened = true;
+        if (const std::string back = door->RejoinCommand(); !back.empty())
+          std::fprintf(stderr, "vorlix: the other player's line dropped; the game waits %lld s for: %s\n",
+                       static_cast<long long>(kRejoinMs / 1000), back.c_str());
+      } else {
+        std::fprintf(stderr, "vorlix: %s\n", error.c_str());
+      }
+    }
+    if (session.phase() != net::Session::Phase::Away) reopened = false;
+    if (door && !o.watch) {
+      for (auto& w : door->NewWatchers(error)) {
+        if (session.AddWatcher(*w.second)) watchers.push_back(std::move(w));
+        else door->DropWatcher(w.first);
+      }
+    }
     // The loop comes round every few ms, within one tick mostly: the cues of what this step played.
     // A rollback that replays ticks already heard is heard as the change between the two pictures
     // of the game, not again tick by tick.
     sound.Heard(g);
     transport->Flush();
+    for (auto& w : watchers) w.second->Flush();
     if (door) {
       door->Pump(now());
       if (std::string why; door->Failed(why)) {
@@ -248,7 +291,10 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
       // The footer shows the same figures.
       redraw();
     }
-    if (g.win.dirty() || notice.RunOut(SDL_GetTicks64())) redraw();
+    // While the game waits for the other player, its screen counts the seconds down.
+    const int64_t awaySeconds = (session.AwayLeft(now()) + 999) / 1000;
+    if (g.win.dirty() || notice.RunOut(SDL_GetTicks64()) || awaySeconds != shownAway) redraw();
+    shownAway = awaySeconds;
   }
 }
 

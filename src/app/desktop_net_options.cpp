@@ -47,11 +47,16 @@ bool ParseNetOption(const std::vector<std::string>& args, size_t& i, NetOptions&
     SetServer(o.serverGiven, o, problem);
     return true;
   }
-  if (a == "--room") {
+  if (a == "--room" || a == "--watch") {
     if (!HasValue(args, i)) {
-      problem = "--room needs the room's code, such as BAKE-MIRO-ZATI";
+      problem = a + " needs the room's code, such as BAKE-MIRO-ZATI";
       return true;
     }
+    if (!o.room.empty()) {
+      problem = "give one room: --room CODE to play in it, or --watch CODE to watch its game";
+      return true;
+    }
+    o.watch = a == "--watch";
     o.room = args[++i];
     const auto code = meet::ParseCode(o.room);
     if (!code) {
@@ -106,6 +111,8 @@ bool SetServer(const std::string& text, NetOptions& o, std::string& problem) {
 }
 
 std::string CheckNetOptions(const NetOptions& o) {
+  if (o.watch && o.mode != NetOptions::Mode::Online)
+    return "--watch is for --online: vorlix --online SERVER --watch CODE watches the game of that room";
   if (!o.room.empty() && o.mode != NetOptions::Mode::Online)
     return "--room is for --online: vorlix --online SERVER --room CODE joins the room of that code";
   if (!o.hosting() && o.delayGiven)
@@ -125,7 +132,9 @@ std::string NetUsage() {
          "                         host its game; its code is shown to tell the other player. A SERVER\n"
          "                         given is kept in the settings; without one, the settings' server\n"
          "                         is used, or localhost\n"
-         "  --room CODE            with --online: join the room of that code\n"
+         "  --room CODE            with --online: join the room of that code (again, to come back after\n"
+         "                         the line dropped: the game waits 30 s)\n"
+         "  --watch CODE           with --online: watch the game of that room; keys do nothing\n"
          "  --delay MS             host: ms from a key to the time it acts on both machines (0-500;\n"
          "                         default 0, or 100 with --lockstep)\n"
          "  --lockstep             host: wait for the other machine's keys instead of playing on\n"

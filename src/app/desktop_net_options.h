@@ -1,5 +1,5 @@
 // The desktop program's network options: --host [PORT], --join HOST[:PORT], --online [SERVER[:PORT]],
-// --room CODE, --delay MS, --side, --lockstep.
+// --room CODE, --watch CODE, --delay MS, --side, --lockstep.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +23,7 @@ struct NetOptions {
   std::string serverGiven;  // SERVER[:PORT] as the command line gave it, "" when it gave none
   std::string room;
   uint64_t roomCode = 0;
+  bool watch = false;  // the room's game is only watched
   bool hosting() const { return mode == Mode::Host || (mode == Mode::Online && room.empty()); }
 };
 

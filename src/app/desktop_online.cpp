@@ -10,8 +10,8 @@ namespace vorlix {
 
 std::unique_ptr<OnlineDoor> OnlineDoor::Open(const NetOptions& o, std::string& error) {
   using Ask = meet::Rendezvous::Ask;
-  auto link = online::OnlineLink::Open(o.server, o.serverPort, o.room.empty() ? Ask::Create : Ask::Join, o.roomCode, {},
-                                       error);
+  const Ask ask = o.room.empty() ? Ask::Create : o.watch ? Ask::Watch : Ask::Join;
+  auto link = online::OnlineLink::Open(o.server, o.serverPort, ask, o.roomCode, {}, error);
   if (!link) return nullptr;
   return std::unique_ptr<OnlineDoor>(new OnlineDoor(o, std::move(link)));
 }
@@ -21,6 +21,35 @@ std::unique_ptr<net::EnetTransport> OnlineDoor::Transport(std::string& error) {
   auto t = net::EnetTransport::Listen(0, error, "127.0.0.1");
   if (t) link_->SetGamePort(t->port());
   return t;
+}
+
+std::unique_ptr<net::EnetTransport> OnlineDoor::Reopen(std::string& error) {
+  link_->Vacate();
+  auto t = net::EnetTransport::Listen(0, error, "127.0.0.1");
+  if (t) link_->SetGamePort(t->port());
+  return t;
+}
+
+std::vector<std::pair<uint8_t, std::unique_ptr<net::EnetTransport>>> OnlineDoor::NewWatchers(std::string& error) {
+  std::vector<std::pair<uint8_t, std::unique_ptr<net::EnetTransport>>> found;
+  for (const uint8_t slot : link_->NewWatchers()) {
+    auto t = net::EnetTransport::Listen(0, error, "127.0.0.1");
+    if (!t) {
+      link_->DropWatcher(slot);
+      continue;
+    }
+    link_->SetWatcherPort(slot, t->port());
+    found.emplace_back(slot, std::move(t));
+  }
+  return found;
+}
+
+void OnlineDoor::DropWatcher(uint8_t slot) { link_->DropWatcher(slot); }
+
+std::string OnlineDoor::RejoinCommand() const {
+  const meet::Rendezvous& m = link_->meeting();
+  if (!m.haveCode()) return "";
+  return "vorlix --online " + o_.server + ":" + std::to_string(o_.serverPort) + " --room " + meet::CodeText(m.code());
 }
 
 void OnlineDoor::Pump(int64_t now) {

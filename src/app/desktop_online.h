@@ -4,6 +4,8 @@
 //   auto door = OnlineDoor::Open(o, error);        // nothing, with `error`, when the server has no address
 //   auto transport = door->Transport(error);       // the game's ENet, through the link
 //   loop: door->Pump(now); session.Step(now); transport->Flush(); door->Pump(now);
+//   after a drop: auto again = door->Reopen(error); session.Reconnect(*again);
+//   spectators:   for (auto& [slot, t] : door->NewWatchers(error)) session.AddWatcher(*t);
 //         if (door->Failed(why)) ...; caption = door->Caption(session status, waiting)
 //
 // Rules: the door outlives the game's transport, whose last datagrams (the goodbye ENet sends as
@@ -14,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "desktop_net_options.h"
 #include "enet_transport.h"
@@ -26,6 +30,14 @@ class OnlineDoor {
   static std::unique_ptr<OnlineDoor> Open(const NetOptions& o, std::string& error);
 
   std::unique_ptr<net::EnetTransport> Transport(std::string& error);
+  // The peer's line dropped: its seat at the server is freed for it to come back, and a new
+  // listening ENet waits for it (whoever created the room).
+  std::unique_ptr<net::EnetTransport> Reopen(std::string& error);
+  // One listening ENet for each spectator heard of since the last call (the room's host seat only).
+  std::vector<std::pair<uint8_t, std::unique_ptr<net::EnetTransport>>> NewWatchers(std::string& error);
+  void DropWatcher(uint8_t slot);
+  // The command that comes back into this room, for the player to pass on.
+  std::string RejoinCommand() const;
   void Pump(int64_t now);
   // True once the meeting has failed, with the reason as the player reads it.
   bool Failed(std::string& why) const;

@@ -45,6 +45,7 @@ std::string MoveKeys(const Scene& s, int well) {
 std::string GiveUpKey(const Scene& s, int well) { return Label(s, well == 0 ? Action::LeftGiveUp : Action::RightGiveUp); }
 
 std::vector<Part> FooterHint(const Scene& s) {
+  if (s.watching) return Line({{"", "Watching: the keys do nothing"}, {"", s.netStatus}});
   if (s.replay || s.demo) {
     const std::string what = s.demo ? "Demo: watch; the keyboard takes over once the stage is cleared"
                                     : "Replay: the keyboard takes over where it ends";
@@ -82,7 +83,8 @@ std::array<std::string, 2> Markers(const Scene& s) {
     // The single-player game has one well, the right one; the left shows the stage's picture.
     if (!TwoPlayer(s) && well == 0) continue;
     std::string& m = marks[static_cast<size_t>(well)];
-    if (s.demo) m = "DEMO";
+    if (s.watching) m = "WATCHING";
+    else if (s.demo) m = "DEMO";
     else if (s.replay) m = "REPLAY";
     else if (s.network && !s.peerLeft) m = well == s.ownWell ? "YOU" : "PEER";
     else if (TwoPlayer(s) && s.computer[static_cast<size_t>(well)]) m = "CPU " + std::to_string(s.level);

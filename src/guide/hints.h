@@ -34,6 +34,7 @@ struct Scene {
   // play with this machine's well `ownWell`.
   bool replay = false, demo = false, network = false, controls = false;
   bool peerLeft = false;    // network play whose peer has gone: this keyboard plays both wells
+  bool watching = false;    // network play only watched: the keys do nothing
   std::array<bool, 2> computer{};
   int level = 3;
   int ownWell = 0;

@@ -17,8 +17,8 @@
 namespace vorlix::net {
 namespace {
 
-// No message comes near this; a bigger packet is refused by ENet itself.
-constexpr size_t kMaxPacket = 256;
+// No message is bigger (kMaxMessageSize); a bigger packet is refused by ENet itself.
+constexpr size_t kMaxPacket = kMaxMessageSize;
 constexpr size_t kMaxWaiting = 64 * 1024;
 // Channel 0 reliable and ordered, channel 1 unsequenced.
 constexpr size_t kChannels = 2;

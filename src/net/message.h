@@ -10,6 +10,8 @@
 
 namespace vorlix::net {
 
+// The largest message of any kind, in bytes: the connection refuses anything bigger.
+constexpr size_t kMaxMessageSize = 1024;
 // Bumped whenever a message's layout or meaning changes; both ends must agree.
 constexpr uint16_t kProtocol = 4;
 constexpr uint16_t kDefaultPort = 47731;
@@ -81,7 +83,7 @@ struct Pong {
 // has applied, in order, in as many History messages as it takes, then one Resume saying where the
 // game stands. The receiver plays the history from the start (the game is the same from the same
 // keys) and goes on from there.
-constexpr size_t kMaxHistoryKeys = 512;  // per message
+constexpr size_t kMaxHistoryKeys = 128;  // per message: 899 bytes
 struct History {
   std::vector<Key> keys;
 };
@@ -92,7 +94,7 @@ struct PendingKey {
   uint16_t code = 0;
   uint8_t down = 0;
 };
-constexpr size_t kMaxPendingKeys = 128;
+constexpr size_t kMaxPendingKeys = 64;  // 600 bytes with the rest of a Resume
 // The longest game a catch-up replays (four hours of play), so that no peer can make the receiver
 // replay for an age.
 constexpr uint32_t kMaxCatchUp = 4 * 3600 * 1000;

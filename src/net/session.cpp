@@ -114,6 +114,8 @@ void Session::GoAway(const std::string& line, int64_t now) {
   heardHello_ = false;
   awaySince_ = now;
   play_->SetClock(ClockAt(now));
+  // The game stands: what this keyboard holds is let go, and its keys do nothing until play goes on.
+  play_->LocalFocusLost();
   static_cast<Rollback&>(*play_).Settle();
   pausedClock_ = play_->clock();
   mine_.clear();
@@ -187,13 +189,21 @@ bool Session::TakeHistory(const History& h, int64_t after) {
 }
 
 void Session::WatchTo(int64_t time) {
-  for (; watchNext_ < history_.size() && history_[watchNext_].time <= time; ++watchNext_) {
-    const AppliedKey& k = history_[watchNext_];
-    AdvanceTo(g_, k.time);
-    if (k.down) Form_KeyDown(g_, k.code);
-    else Form_KeyUp(g_, k.code);
+  // Ticks at a time run before the keys at that time, as they did in the game that applied them;
+  // a watcher's game stands exactly at each whole second once, with every key up to it applied.
+  for (;;) {
+    const int64_t upTo = std::min(time, watchSecond_);
+    for (; watchNext_ < history_.size() && history_[watchNext_].time <= upTo; ++watchNext_) {
+      const AppliedKey& k = history_[watchNext_];
+      AdvanceTo(g_, k.time);
+      if (k.down) Form_KeyDown(g_, k.code);
+      else Form_KeyUp(g_, k.code);
+    }
+    AdvanceTo(g_, upTo);
+    if (upTo < watchSecond_) break;
+    watchSecond_ += 1000;
+    if (o_.watch && onSecond) onSecond(upTo);
   }
-  AdvanceTo(g_, time);
   watchTo_ = time;
   // A watcher keeps no more of the game than it has still to play.
   if (o_.watch && watchNext_ == history_.size()) {
@@ -377,7 +387,9 @@ void Session::HandleMessage(const Message& m, int64_t now) {
         r.at = static_cast<uint32_t>(rb.processed());
         r.held = rb.held();
         r.pending = rb.Pending();
-        if (r.pending.size() > kMaxPendingKeys) r.pending.resize(kMaxPendingKeys);
+        // Never more than a few: keys within the window, and what the two sides let go of.
+        if (r.pending.size() > kMaxPendingKeys)
+          return Refuse("a return while " + std::to_string(r.pending.size()) + " keys here are still to act, more than a game taken up carries");
         SendGame(*t_, r);
         log_ << "vorlix: " << (who_.empty() ? "the other player" : who_) << " took up the game at " << r.at << " ms\n";
         phase_ = Phase::Playing;
@@ -573,9 +585,8 @@ void Session::StepPlay(int64_t now) {
 }
 
 void Session::Key(int16_t vk, bool down, int64_t now) {
-  if (!play_ || phase_ == Phase::Apart) return;
-  // While Away the clock stands: a key is stamped for when play goes on, and sent with the game.
-  if (phase_ != Phase::Away) play_->SetClock(ClockAt(now));
+  if (!play_ || phase_ == Phase::Apart || phase_ == Phase::Away) return;
+  play_->SetClock(ClockAt(now));
   const auto k = play_->Local(vk, down);
   if (!k || phase_ != Phase::Playing) return;
   unacked_.push_back(*k);
@@ -583,8 +594,8 @@ void Session::Key(int16_t vk, bool down, int64_t now) {
 }
 
 void Session::FocusLost(int64_t now) {
-  if (!play_ || phase_ == Phase::Apart) return;
-  if (phase_ != Phase::Away) play_->SetClock(ClockAt(now));
+  if (!play_ || phase_ == Phase::Apart || phase_ == Phase::Away) return;
+  play_->SetClock(ClockAt(now));
   const auto keys = play_->LocalFocusLost();
   if (keys.empty() || phase_ != Phase::Playing) return;
   unacked_.insert(unacked_.end(), keys.begin(), keys.end());

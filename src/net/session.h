@@ -58,8 +58,9 @@ struct SessionOptions {
   // behind, in a few small messages a second.
   int64_t watchEvery = 50;
 };
-// The most key changes a game taken up may bring (hours of frantic play).
-constexpr size_t kMaxHistory = 1000000;
+// The most key changes a game taken up may bring: hours of frantic play, in fewer History
+// messages than a peer may send in a second.
+constexpr size_t kMaxHistory = 200000;
 // The most watchers one game serves at once.
 constexpr size_t kMaxWatchers = 16;
 
@@ -87,7 +88,8 @@ class Session {
   // While Away: ms left for the peer to come back.
   int64_t AwayLeft(int64_t now) const { return phase_ == Phase::Away ? std::max<int64_t>(0, o_.rejoin - (now - awaySince_)) : 0; }
 
-  // Called once the game has played a whole second (1000, 2000, ... ms), alone or not.
+  // Called once the game has played a whole second (1000, 2000, ... ms), alone or not; a watcher's
+  // game, once it has played each second's keys.
   std::function<void(int64_t second)> onSecond;
 
   // Reads the connection, moves the clock to `now` (ms on the caller's clock) and plays.
@@ -214,6 +216,7 @@ class Session {
   std::vector<AppliedKey> history_;  // a game being taken up: its keys, then (watching) those to play
   size_t watchNext_ = 0;
   int64_t watchTo_ = 0;
+  int64_t watchSecond_ = 1000;  // the next whole second a game taken up passes
   std::vector<Watcher> watchers_;
 };
 

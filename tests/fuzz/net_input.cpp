@@ -9,7 +9,9 @@
 
 namespace vorlix::fuzz {
 
-std::string JudgeNetInput(const uint8_t* data, size_t size) {
+namespace {
+
+std::string JudgeHost(const uint8_t* data, size_t size) {
   Game g;
   net::MemoryLink link;
   std::ostringstream log;
@@ -41,6 +43,47 @@ std::string JudgeNetInput(const uint8_t* data, size_t size) {
     if (host.scheduler()->processed() != host.scheduler()->clock()) return "the game stopped after the guest went";
   }
   return "";
+}
+
+// The same bytes as a host's to a guest (which may be coming back into a game) or a watcher.
+std::string JudgeTaker(const uint8_t* data, size_t size, bool watch) {
+  Game g;
+  net::MemoryLink link;
+  std::ostringstream log;
+  net::SessionOptions o;
+  o.host = false;
+  o.watch = watch;
+  o.version = "0.99";
+  net::Session guest(g, link.b(), o, log);
+  int64_t now = 0;
+  for (size_t i = 0; i < size;) {
+    const size_t length = data[i++];
+    if (length == 0) {
+      now += 50;
+    } else {
+      const size_t take = std::min(length, size - i);
+      link.a().Send(std::vector<uint8_t>(data + i, data + i + take));
+      i += take;
+      now += 1;
+    }
+    guest.Step(now);
+  }
+  link.a().Close();
+  for (int64_t end = now + 500; now <= end; now += 10) guest.Step(now);
+  const std::string text = log.str();
+  const char* who = watch ? "the watcher" : "the guest";
+  if (std::count(text.begin(), text.end(), '\n') > 2) return std::string(who) + " logged more than two lines: " + text;
+  if (g.win.now() > int64_t{net::kMaxCatchUp} + 60000) return std::string(who) + " took up a game longer than allowed";
+  return "";
+}
+
+}  // namespace
+
+std::string JudgeNetInput(const uint8_t* data, size_t size) {
+  std::string wrong = JudgeHost(data, size);
+  if (wrong.empty()) wrong = JudgeTaker(data, size, false);
+  if (wrong.empty()) wrong = JudgeTaker(data, size, true);
+  return wrong;
 }
 
 }  // namespace vorlix::fuzz

@@ -45,6 +45,9 @@ TEST(Hints, EachScreenNamesTheKeysThatActOnIt) {
   Scene net = With(Screen::Play, kModeWall);
   net.network = true;
   net.netStatus = "round trip 38 ms, delay 100 ms";
+  Scene watched = With(Screen::Result, kModeWall);
+  watched.network = watched.watching = true;
+  watched.netStatus = "round trip 38 ms";
   const Case cases[] = {
       {"menu", With(Screen::Menu, kModeSolo), "Up Down choose    Left Right change    Space starts    F1 help"},
       {"menu with saved keys", menuWithKeys, "Up Down choose    Left Right change    Space starts    F1 help    F2 keys"},
@@ -59,6 +62,7 @@ TEST(Hints, EachScreenNamesTheKeysThatActOnIt) {
       {"a replay", replay, "Replay: the keyboard takes over where it ends    Pause pause    F1 help"},
       {"a demo", demo, "Demo: watch; the keyboard takes over once the stage is cleared    Pause pause    F1 help"},
       {"network play", net, "W A D X or arrows move    T or P gives up    Esc menu    round trip 38 ms, delay 100 ms"},
+      {"network play only watched", watched, "Watching: the keys do nothing    round trip 38 ms"},
   };
   for (const Case& c : cases) EXPECT_EQ(Words(FooterHint(c.scene)), c.line) << c.what;
 }
@@ -97,6 +101,8 @@ TEST(Hints, AWellIsMarkedOnlyWhenItIsNotSimplyThisKeyboards) {
   demo.replay = demo.demo = true;
   Scene menu = With(Screen::Menu, kModeWall);
   menu.computer = {true, true};
+  Scene watching = With(Screen::Play, kModeWall);
+  watching.network = watching.watching = true;
   const Case cases[] = {
       {"two players at one keyboard", With(Screen::Play, kModeWall), {"", ""}},
       {"the computer on the right", cpu, {"", "CPU 4"}},
@@ -106,6 +112,7 @@ TEST(Hints, AWellIsMarkedOnlyWhenItIsNotSimplyThisKeyboards) {
       {"a replay", replay, {"REPLAY", "REPLAY"}},
       {"a demo of one well", demo, {"", "DEMO"}},
       {"the menu", menu, {"", ""}},
+      {"a game only watched", watching, {"WATCHING", "WATCHING"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Markers(c.scene), c.marks) << c.what;
 }

@@ -123,6 +123,87 @@ def loopback(run, relay_now):
 
 # The test's hosts: the server and the three routers' outer sides on one bridge (the "internet",
 # 203.0.113.0/24); each home on its own LAN behind its router.
+def read_states(path):
+    """A game's states by the second it reported them."""
+    states = {}
+    with open(path) as f:
+        for line in f:
+            second, state = line.split(' ', 1)
+            states[int(second)] = state.strip()
+    return states
+
+
+def comeback(run):
+    """On loopback: a room's game that a watcher comes into in the middle; the guest's line drops
+    (its program ends without a word) and a new game comes back into the room by its code and plays
+    the guest's side on. The host, the game that dropped, the one that came back and the watcher
+    must agree at every second each of them reports."""
+    _, port = run.server()
+    server = f'127.0.0.1:{port}'
+    f = lambda name: os.path.join(run.folder, name)
+    extra = ['--speed', '4', '--timeout', '60', '--rejoin']
+    host = run.start('cb.host', [run.a.peer, '--server', server, '--create', f('cb.code'), '--script', run.a.host_script,
+                                 '--states', f('cb.host.states')] + extra)
+    for _ in range(200):
+        if os.path.exists(f('cb.code')) or host.poll() is not None:
+            break
+        time.sleep(0.05)
+    if not os.path.exists(f('cb.code')):
+        fail('comeback: no room code from the host:\n' + run.output('cb.host'))
+    code = open(f('cb.code')).read().strip()
+    guest = run.start('cb.guest', [run.a.peer, '--server', server, '--room', code, '--script', run.a.guest_script,
+                                   '--states', f('cb.guest.states'), '--drop-at', '10000'] + extra)
+    time.sleep(1.0)
+    watcher = run.start('cb.watch', [run.a.peer, '--server', server, '--watch', code, '--states', f('cb.watch.states'),
+                                     '--speed', '4', '--timeout', '60'])
+    try:
+        status = guest.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        fail('comeback: the guest did not drop')
+    if status != 0 or 'dropped at' not in run.output('cb.guest'):
+        fail('comeback: the guest ended otherwise than by dropping:\n' + run.output('cb.guest'))
+    # Five seconds without a word from the guest, and the host frees its seat at the server.
+    for _ in range(400):
+        if re.search(rf'room {code}: .* lost .*seat waits', run.output('server')):
+            break
+        time.sleep(0.05)
+    else:
+        fail('comeback: the host did not free the dropped guest\'s seat:\n' + run.output('cb.host'))
+    back = run.start('cb.back', [run.a.peer, '--server', server, '--room', code, '--script', run.a.guest_script,
+                                 '--states', f('cb.back.states')] + extra)
+    for name, p in (('back', back), ('host', host), ('watch', watcher)):
+        try:
+            status = p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            fail(f'comeback: the {name} did not end within 60 s')
+        out = run.output(f'cb.{name}')
+        print(f'comeback {name}: {out.strip()}')
+        if status != 0:
+            fail(f'comeback: the {name} ended with status {status}:\n{out}')
+    states = {n: read_states(f(f'cb.{n}.states')) for n in ('host', 'guest', 'back', 'watch')}
+    host_states = states['host']
+    if not host_states or '"gameState":99' not in host_states[max(host_states)]:
+        fail('comeback: the host\'s game did not reach its result screen')
+    taken = min(states['back'], default=None)
+    if taken is None or max(states['guest']) >= taken:
+        fail(f'comeback: the game came back at {taken}, the dropped one reported up to {max(states["guest"], default=None)}')
+    for name in ('guest', 'back', 'watch'):
+        # Either may report a second after the other has left.
+        shared = sorted(set(states[name]) & set(host_states))
+        if len(shared) < 3:
+            fail(f'comeback: the {name} shares only {len(shared)} seconds with the host')
+        for second in shared:
+            if host_states[second] != states[name][second]:
+                fail(f'comeback: the {name} differs from the host at {second} ms')
+    watched = sorted(states['watch'])
+    if watched[0] != 1000 or watched[-1] < taken:
+        fail(f'comeback: the watcher saw {watched[0]}..{watched[-1]} ms, not from the start to past the return at {taken} ms')
+    if not re.search(rf'room {code}: .*rejoin', run.output('server')):
+        fail('comeback: the server did not log the rejoin')
+    print(f'comeback: the game came back at {taken} ms; host, dropped game ({len(states["guest"])} s), returning game '
+          f'({len(states["back"])} s) and watcher ({len(watched)} s, from the start) agree at every second')
+
+
 HOMES = {'cone1': (11, False), 'cone2': (12, False), 'sym': (13, True)}
 
 
@@ -218,19 +299,24 @@ def main():
     p.add_argument('--peer', required=True)
     p.add_argument('--host-script', required=True)
     p.add_argument('--guest-script', required=True)
-    p.add_argument('mode', choices=['loopback', 'loopback-relay', 'nat'])
+    p.add_argument('mode', choices=['loopback', 'loopback-relay', 'nat', 'comeback'])
     a = p.parse_args()
     folder = tempfile.mkdtemp(prefix='vorlix-online-')
     run = Run(a, folder)
     try:
         if a.mode == 'nat':
             nat(run)
+        elif a.mode == 'comeback':
+            comeback(run)
         else:
             loopback(run, a.mode == 'loopback-relay')
     finally:
         run.stop_all()
         print('server log:\n' + run.output('server'))
-        shutil.rmtree(folder, ignore_errors=True)
+        if not os.environ.get('VORLIX_KEEP'):
+            shutil.rmtree(folder, ignore_errors=True)
+        else:
+            print('kept ' + folder)
     print('PASS')
 
 

@@ -61,6 +61,21 @@ TEST(NetMessage, EveryKindSurvivesEncoding) {
   EXPECT_EQ(std::get<Hello>(*RoundTrip(Hello{kProtocol, "0.99", 5, Role::Watcher})).role, Role::Watcher);
 }
 
+// The connection refuses anything longer than kMaxMessageSize: the biggest message of every kind
+// must fit, or a game taken up would lose its history on the way.
+TEST(NetMessage, TheBiggestOfEachKindFitsTheConnection) {
+  Inputs in{1, 2, 3, 4, 5, std::vector<Key>(kMaxInputKeys, Key{2, 65, 1})};
+  History h{std::vector<Key>(kMaxHistoryKeys, Key{2, 65, 1})};
+  Resume r{Start{1, 0, Side::Left, 400}, Side::Left, 10, 9, {}, std::vector<PendingKey>(kMaxPendingKeys, {10, Side::Right, 65, 1})};
+  for (const Message& m : {Message{Hello{kProtocol, std::string(kMaxVersionLength, 'v')}}, Message{in}, Message{h}, Message{r},
+                           Message{Hash{}}, Message{Settled{}}}) {
+    const auto bytes = Encode(m);
+    EXPECT_LE(bytes.size(), kMaxMessageSize) << "kind " << m.index();
+    std::string why;
+    EXPECT_TRUE(Decode(bytes.data(), bytes.size(), why)) << "kind " << m.index() << ": " << why;
+  }
+}
+
 // A greeting of another protocol is read as far as its version, so that the refusal can name it,
 // whatever follows; the byte layout here is the first protocol's, which had nothing after the text.
 TEST(NetMessage, AGreetingOfAnotherProtocolStillNamesItsVersion) {

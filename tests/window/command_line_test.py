@@ -84,6 +84,12 @@ MISTAKES = [
     (['--online', 'localhost', '--room', 'bake-miro-zati', '--delay', '50'],
      "--delay is for the host: the one who joins plays with the host's delay"),
     (['--online', 'localhost:0'], "bad port in 'localhost:0': give a number from 1 to 65535"),
+    (['--watch', 'BAKE-MIRO-ZATI'], '--watch is for --online: vorlix --online SERVER --watch CODE watches the game of that room'),
+    (['--online', '--watch'], "--watch needs the room's code, such as BAKE-MIRO-ZATI"),
+    (['--online', '--room', 'bake-miro-zati', '--watch', 'bake-miro-zati'],
+     'give one room: --room CODE to play in it, or --watch CODE to watch its game'),
+    (['--online', 'localhost', '--watch', 'bake-miro-zati', '--side', 'left'],
+     '--side is for the host: the one who joins plays the well the host leaves'),
 ]
 
 
@@ -110,7 +116,8 @@ def option_cases(version):
             ['--host', '47990'], ['--host', '47991', '--delay', '0', '--side', 'right'],
             ['--join', '127.0.0.1:47992'], ['--join', '[::1]:47993'], ['--zoom', '2', '--join', 'localhost'],
             ['--fullscreen', '--host'], ['--fullscreen', '--join', 'localhost'], ['--online'],
-            ['--online', '127.0.0.1:47994', '--room', 'bake miro zati'], ['--online', 'localhost', '--delay', '0', '--side', 'right'])],
+            ['--online', '127.0.0.1:47994', '--room', 'bake miro zati'], ['--online', 'localhost', '--watch', 'BAKE-MIRO-ZATI'],
+            ['--online', 'localhost', '--delay', '0', '--side', 'right'])],
         # A demo is a stage number 1..20 as typed; it neither replays another file nor seats the computer.
         *[(args, *no_window) for args in (
             ['--demo', '1'], ['--demo', '3', '--zoom', '2', '--fullscreen'], ['--demo', '3', '--level', '2'],
