@@ -4,7 +4,10 @@ the two windows identical after a whole WALL game; then the guest's
 window is closed and the host's says "peer left" and goes on alone. Each machine records its game:
 vorlix-script on a recording reaches that machine's last picture and state. With --server, the two
 meet through that meeting server instead: the host opens a room, its code goes from the host's
-stderr to the guest's --room, and the captions say the game goes directly."""
+stderr to the guest's --room, and the captions say the game goes directly. With --comeback as
+well: a third window watches the game (--watch) from its middle; the guest's program is killed,
+the host's window stands on a counting-down pause screen, a new guest comes back with the same
+--room, and the host, the returning guest and the watcher end on the same picture."""
 import os
 import re
 import socket
@@ -108,6 +111,7 @@ def main():
     ap = window_test_arguments()
     ap.add_argument('--relay', help='the test relay program: the guest joins through it')
     ap.add_argument('--server', help='the meeting server: the two meet through it on loopback')
+    ap.add_argument('--comeback', action='store_true', help='with --server: a watcher, a guest killed and one coming back')
     a = parse_window_arguments(ap)
     port = free_udp_port()
     relay, join = (None, port) if not a.relay else start_relay(a.relay, port, a.work)
@@ -115,12 +119,95 @@ def main():
     if a.server:
         server = subprocess.Popen([a.server, '--port', str(port), '--bind', '127.0.0.1'], stdout=subprocess.DEVNULL)
     try:
-        return play(a, port, join)
+        return comeback(a, port) if a.comeback else play(a, port, join)
     finally:
         for p in (relay, server):
             if p:
                 p.kill()
                 p.wait()
+
+
+def dimmed_or_text(picture):
+    """A screen laid over the whole frame: every pixel the frame's own dimmed to a quarter, or text."""
+    return all(p in GUIDE_TEXT or (p >> 16 & 255) <= 63 and (p >> 8 & 255) <= 63 and (p & 255) <= 63 for p in picture.pixels)
+
+
+def comeback(a, port):
+    online = ['--online', f'127.0.0.1:{port}']
+    connected = re.escape(CAPTION) + r' - network: \d+ ms \(direct\)'
+    with XSession() as session, open(os.path.join(a.work, 'host.err'), 'w+') as herr:
+        host = session.start([a.vorlix] + online, subprocess.DEVNULL, herr)
+        h = window_of(session, host)
+        code = room_code(herr, host)
+        guest = session.start([a.vorlix] + online + ['--room', code], subprocess.DEVNULL, subprocess.DEVNULL)
+        g = window_of(session, guest)
+        session.run('xdotool', 'windowmove', '--sync', str(h), '0', '0')
+        session.run('xdotool', 'windowmove', '--sync', str(g), '600', '400')
+        for w in (h, g):
+            wait_caption(session, w, connected)
+        # WALL at speed 1, as in the plain game; a watcher comes in once it runs.
+        tap(session, g, 'Right')
+        for _ in range(5):
+            tap(session, h, 'Down')
+        tap(session, h, 'Left')
+        tap(session, h, 'space', after=1.0)
+        watcher = session.start([a.vorlix] + online + ['--watch', code], subprocess.DEVNULL, subprocess.DEVNULL)
+        v = window_of(session, watcher)
+        session.run('xdotool', 'windowmove', '--sync', str(v), '0', '420')
+        wait_caption(session, v, re.escape(CAPTION) + r' - watching(: \d+ ms)? \(through the server\'s relay\)')
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            seen = session.capture(v)
+            marks = [marker_words(seen, well) for well in (0, 1)]
+            if marks[0] and marks[0] == marks[1]:
+                break
+            if time.monotonic() > deadline:
+                write_png(seen, os.path.join(a.work, 'watcher.png'))
+                check(False, f'the watcher\'s wells are not both marked alike (capture in {a.work})')
+            time.sleep(0.2)
+        print(f'watcher: follows room {code} through the relay, both wells marked alike')
+        for key in ('Up', 'a'):
+            tap(session, h, key, after=0.3)
+            tap(session, g, key, after=0.3)
+        # The guest's line drops: its program is gone without a word.
+        guest.kill()
+        guest.wait()
+        wait_caption(session, h, re.escape(f"{CAPTION} - the other player's line dropped: waiting for it to come back")
+                     + r'( \(direct\))?')
+        paused = session.capture(h)
+        write_png(paused, os.path.join(a.work, 'paused.png'))
+        check(dimmed_or_text(paused) and sum(p in GUIDE_TEXT for p in paused.pixels) > 300,
+              'the host does not stand on a pause screen with words over the dimmed game')
+        standing = session.capture(v)
+        time.sleep(1.5)
+        check(alike(standing, session.capture(v)), 'the watched game did not stand while the host waited')
+        herr.seek(0)
+        told = f'waits 30 s for: vorlix --online 127.0.0.1:{port} --room {code}'
+        check(told in herr.read(), f'the host did not say how to come back ({told!r})')
+        print('host: stands on a pause screen and tells how to come back; the watcher\'s game stands too')
+        back = session.start([a.vorlix] + online + ['--room', code], subprocess.DEVNULL, subprocess.DEVNULL)
+        b = window_of(session, back)
+        session.run('xdotool', 'windowmove', '--sync', str(b), '600', '400')
+        for w in (h, b):
+            wait_caption(session, w, connected)
+        print('back: the returning guest took the game up')
+        for key in ('Down', 'd', 'w'):
+            tap(session, h, key, after=0.3)
+            tap(session, b, key, after=0.3)
+        result, _ = settled_alike(session, h, b, a.work)
+        watched = session.capture(v)
+        deadline = time.monotonic() + PATIENCE
+        while not alike(result, watched) and time.monotonic() < deadline:
+            time.sleep(0.3)
+            watched = session.capture(v)
+        if not alike(result, watched):
+            write_png(watched, os.path.join(a.work, 'watcher.png'))
+            write_png(result, os.path.join(a.work, 'host.png'))
+            check(False, f'the watcher does not end on the host\'s picture (captures in {a.work})')
+        print('all three: the host, the returning guest and the watcher end on the same picture')
+        for w, p in ((v, watcher), (b, back), (h, host)):
+            session.close(w)
+            check(wait_exit(p) == 0, 'a window did not end cleanly')
 
 
 def play(a, port, join):
