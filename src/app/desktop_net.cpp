@@ -251,11 +251,25 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
         std::fprintf(stderr, "vorlix: %s\n", error.c_str());
       }
     }
+    if (door && session.phase() == net::Session::Phase::Away && door->OutOfRoom()) {
+      std::fprintf(stderr, "vorlix: the other player kept the room; to come back into its game: %s\n",
+                   door->RejoinCommand().c_str());
+      session.StopWaiting(now());
+    }
     if (session.phase() != net::Session::Phase::Away) reopened = false;
     if (door && !o.watch) {
       for (auto& w : door->NewWatchers(error)) {
         if (session.AddWatcher(*w.second)) watchers.push_back(std::move(w));
         else door->DropWatcher(w.first);
+      }
+      // A spectator gone frees its slot: whoever takes the slot next is a new watcher.
+      for (auto w = watchers.begin(); w != watchers.end();) {
+        if (!session.WatcherGone(*w->second)) {
+          ++w;
+          continue;
+        }
+        door->DropWatcher(w->first);
+        w = watchers.erase(w);
       }
     }
     // The loop comes round every few ms, within one tick mostly: the cues of what this step played.

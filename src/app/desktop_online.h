@@ -36,6 +36,9 @@ class OnlineDoor {
   // One listening ENet for each spectator heard of since the last call (the room's host seat only).
   std::vector<std::pair<uint8_t, std::unique_ptr<net::EnetTransport>>> NewWatchers(std::string& error);
   void DropWatcher(uint8_t slot);
+  // After Reopen: the other game freed this one's seat first (both lost each other), so nobody
+  // will come back here; this player comes back into the room with --room.
+  bool OutOfRoom() const { return link_->meeting().outOfRoom(); }
   // The command that comes back into this room, for the player to pass on.
   std::string RejoinCommand() const;
   void Pump(int64_t now);

@@ -60,6 +60,21 @@ bool Session::AddWatcher(Transport& t) {
   return true;
 }
 
+bool Session::WatcherGone(const Transport& t) const {
+  for (const Watcher& w : watchers_)
+    if (w.t == &t) return w.gone;
+  return true;
+}
+
+void Session::StopWaiting(int64_t now) {
+  if (phase_ != Phase::Away) return;
+  // The clock runs on from where it stood.
+  origin_ = now - pausedClock_ - lag_;
+  phase_ = Phase::Playing;
+  PeerGone("vorlix: the other player will not come back; the game goes on here");
+  t_->Close();
+}
+
 size_t Session::watchers() const {
   return static_cast<size_t>(std::count_if(watchers_.begin(), watchers_.end(), [](const Watcher& w) { return !w.gone; }));
 }

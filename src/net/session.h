@@ -84,6 +84,11 @@ class Session {
   // It must outlive the session. False (and nothing kept) when as many watchers are served.
   bool AddWatcher(Transport& t);
   size_t watchers() const;
+  // The watcher's connection on `t` has ended (or was never taken): its transport may go.
+  bool WatcherGone(const Transport& t) const;
+  // While Away: stops waiting (nobody will come back), the game goes on here, this keyboard
+  // playing both.
+  void StopWaiting(int64_t now);
   bool watching() const { return o_.watch; }
   // While Away: ms left for the peer to come back.
   int64_t AwayLeft(int64_t now) const { return phase_ == Phase::Away ? std::max<int64_t>(0, o_.rejoin - (now - awaySince_)) : 0; }

@@ -41,12 +41,17 @@ struct End {
 
 // A host, its guest, and whoever else joins, all on one clock.
 struct Table : ::testing::Test {
-  MemoryLink first, second, view;
+  std::unique_ptr<MemoryLink> first, second, view;
   std::unique_ptr<End> host, guest, back, watcher;
   int64_t now = 0;
   void SetUp() override {
-    host = std::make_unique<End>(first.a(), Options(true));
-    guest = std::make_unique<End>(first.b(), Options(false));
+    back.reset();
+    watcher.reset();
+    first = std::make_unique<MemoryLink>();
+    second = std::make_unique<MemoryLink>();
+    view = std::make_unique<MemoryLink>();
+    host = std::make_unique<End>(first->a(), Options(true));
+    guest = std::make_unique<End>(first->b(), Options(false));
   }
   void Step() {
     for (End* e : {host.get(), guest.get(), back.get(), watcher.get()})
@@ -118,8 +123,8 @@ TEST_F(Table, APlayerWhoseLineDropsComesBackAsANewGameAndBothPlayOn) {
   EXPECT_EQ(host->session->AwayLeft(now), 30000 - (now - awayAt));
 
   // The player comes back as a new game, by a new connection.
-  host->session->Reconnect(second.a());
-  back = std::make_unique<End>(second.b(), Options(false));
+  host->session->Reconnect(second->a());
+  back = std::make_unique<End>(second->b(), Options(false));
   Run(now + 20);
   ASSERT_EQ(back->session->phase(), Session::Phase::Playing);
   ASSERT_EQ(host->session->phase(), Session::Phase::Playing);
@@ -149,22 +154,35 @@ TEST_F(Table, APlayerWhoseLineDropsComesBackAsANewGameAndBothPlayOn) {
 }
 
 TEST_F(Table, AGameNobodyComesBackToGoesOnAloneFromWhereItStood) {
-  StartWall();
-  guest->on = false;
-  const int64_t awayAt = RunUntilAway();
-  const int64_t stood = host->session->scheduler()->processed();
-  Run(awayAt + 30000);
-  EXPECT_EQ(host->session->phase(), Session::Phase::Away) << "thirty seconds are waited";
-  Run(now + 5);
-  EXPECT_EQ(host->session->phase(), Session::Phase::PeerLeft);
-  EXPECT_NE(host->log.str().find("the other player did not come back within 30 s; the game goes on here"), std::string::npos);
-  const int64_t from = host->session->scheduler()->processed();
-  EXPECT_LE(from - stood, 5) << "the clock runs on from where it stood, not from where it would be";
-  Run(now + 1000);
-  EXPECT_GT(host->session->scheduler()->processed(), from + 900);
-  host->session->Key(vk::Left, true, now);
-  Run(now + 20);
-  EXPECT_EQ(host->game.s.keyState[vk::Left], 1) << "this keyboard plays both";
+  // Nobody comes within the thirty seconds; or the game is told at once that nobody will (the
+  // other game kept the room).
+  for (const bool told : {false, true}) {
+    SetUp();
+    now = 0;
+    StartWall();
+    guest->on = false;
+    const int64_t awayAt = RunUntilAway();
+    const int64_t stood = host->session->scheduler()->processed();
+    if (told) {
+      Run(awayAt + 2000);
+      host->session->StopWaiting(now);
+      EXPECT_NE(host->log.str().find("the other player will not come back; the game goes on here"), std::string::npos);
+    } else {
+      Run(awayAt + 30000);
+      EXPECT_EQ(host->session->phase(), Session::Phase::Away) << "thirty seconds are waited";
+      Run(now + 5);
+      EXPECT_NE(host->log.str().find("the other player did not come back within 30 s; the game goes on here"),
+                std::string::npos);
+    }
+    EXPECT_EQ(host->session->phase(), Session::Phase::PeerLeft) << told;
+    const int64_t from = host->session->scheduler()->processed();
+    EXPECT_LE(from - stood, 5) << "the clock runs on from where it stood, not from where it would be";
+    Run(now + 1000);
+    EXPECT_GT(host->session->scheduler()->processed(), from + 900) << told;
+    host->session->Key(vk::Left, true, now);
+    Run(now + 20);
+    EXPECT_EQ(host->game.s.keyState[vk::Left], 1) << "this keyboard plays both";
+  }
 }
 
 TEST_F(Table, CallersWhoCannotTakeUpTheGameAreRefusedAndTheGameWaitsOn) {
@@ -194,8 +212,8 @@ TEST_F(Table, CallersWhoCannotTakeUpTheGameAreRefusedAndTheGameWaitsOn) {
     back.reset();
   }
   // The right caller still takes the game up.
-  host->session->Reconnect(second.a());
-  back = std::make_unique<End>(second.b(), Options(false));
+  host->session->Reconnect(second->a());
+  back = std::make_unique<End>(second->b(), Options(false));
   Run(now + 50);
   EXPECT_EQ(back->session->phase(), Session::Phase::Playing);
   EXPECT_EQ(StateJson(back->game), StateJson(host->game));
@@ -205,8 +223,8 @@ TEST_F(Table, AWatcherFollowsTheGameThroughADropAndItsKeysDoNothing) {
   StartWall();
   Tap(*host, vk::Up);
   // Comes in the middle of the game.
-  ASSERT_TRUE(host->session->AddWatcher(view.a()));
-  watcher = std::make_unique<End>(view.b(), Options(false, true));
+  ASSERT_TRUE(host->session->AddWatcher(view->a()));
+  watcher = std::make_unique<End>(view->b(), Options(false, true));
   Run(now + 300);
   ASSERT_EQ(watcher->session->phase(), Session::Phase::Playing);
   EXPECT_EQ(watcher->session->Status().rfind("watching", 0), 0u) << watcher->session->Status();
@@ -222,8 +240,8 @@ TEST_F(Table, AWatcherFollowsTheGameThroughADropAndItsKeysDoNothing) {
   guest->on = false;
   Run(now + 5200);
   ASSERT_EQ(host->session->phase(), Session::Phase::Away);
-  host->session->Reconnect(second.a());
-  back = std::make_unique<End>(second.b(), Options(false));
+  host->session->Reconnect(second->a());
+  back = std::make_unique<End>(second->b(), Options(false));
   Run(now + 500);
   Tap(*back, vk::P);  // the right player gives up
   Run(now + 1000);
