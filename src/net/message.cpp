@@ -92,6 +92,14 @@ bool GetStart(Reader& r, Start& s, std::string& why) {
   s.hostSide = static_cast<Side>(side);
   return true;
 }
+// A key as Inputs and History carry it.
+Key GetKey(Reader& r) {
+  Key k;
+  k.time = r.Get<uint32_t>();
+  k.code = r.Get<uint16_t>();
+  k.down = r.Get<uint8_t>();
+  return k;
+}
 // A key's code and state, as every message carrying keys checks them.
 bool KeyFields(uint16_t code, uint8_t down, std::string& why) {
   if (code > 255) {
@@ -244,10 +252,7 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
       }
       if (!sized(kInputsHead + count * kInputKey, "inputs")) return std::nullopt;
       for (size_t i = 0; i < count; ++i) {
-        Key k;
-        k.time = r.Get<uint32_t>();
-        k.code = r.Get<uint16_t>();
-        k.down = r.Get<uint8_t>();
+        const Key k = GetKey(r);
         if (!KeyFields(k.code, k.down, why)) return std::nullopt;
         if ((!in.keys.empty() && k.time < in.keys.back().time) || k.time > in.horizon) {
           why = "inputs whose key at " + std::to_string(k.time) + " ms is out of order or past its horizon";
@@ -274,10 +279,7 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
       if (!sized(kHistoryHead + count * kInputKey, "history")) return std::nullopt;
       History h;
       for (size_t i = 0; i < count; ++i) {
-        Key k;
-        k.time = r.Get<uint32_t>();
-        k.code = r.Get<uint16_t>();
-        k.down = r.Get<uint8_t>();
+        const Key k = GetKey(r);
         if (!KeyFields(k.code, k.down, why)) return std::nullopt;
         if (!h.keys.empty() && k.time < h.keys.back().time) {
           why = "a history whose key at " + std::to_string(k.time) + " ms is out of order";

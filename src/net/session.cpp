@@ -443,13 +443,7 @@ void Session::HandleMessage(const Message& m, int64_t now) {
     } else if (const auto* ping = std::get_if<Ping>(&m)) {
       SendNow(Pong{ping->stamp});
     } else if (const auto* pong = std::get_if<Pong>(&m)) {
-      bool known = false;
-      while (!pings_.empty() && !known) {
-        known = pings_.front() == pong->stamp;
-        pings_.pop_front();
-      }
-      if (!known) return Refuse("an answer to a ping never sent");
-      roundTrip_ = static_cast<uint32_t>(now) - pong->stamp;
+      TakePong(*pong, now);
     } else {
       return Refuse("a message a watcher has no use for");
     }
@@ -507,13 +501,7 @@ void Session::HandleMessage(const Message& m, int64_t now) {
   } else if (const auto* ping = std::get_if<Ping>(&m)) {
     SendNow(Pong{ping->stamp});
   } else if (const auto* pong = std::get_if<Pong>(&m)) {
-    bool known = false;
-    while (!pings_.empty() && !known) {
-      known = pings_.front() == pong->stamp;
-      pings_.pop_front();
-    }
-    if (!known) return Refuse("an answer to a ping never sent");
-    roundTrip_ = static_cast<uint32_t>(now) - pong->stamp;
+    TakePong(*pong, now);
   } else if (std::holds_alternative<Hello>(m)) {
     return Refuse("a second greeting");
   } else if (std::holds_alternative<Start>(m)) {
@@ -560,12 +548,7 @@ void Session::StepPlay(int64_t now) {
       t_->Close();
       connected_ = false;
     }
-    if (phase_ == Phase::Playing && now >= nextPing_) {
-      nextPing_ = now + kPingInterval;
-      pings_.push_back(static_cast<uint32_t>(now));
-      if (pings_.size() > kMaxPings) pings_.pop_front();
-      SendNow(Ping{static_cast<uint32_t>(now)});
-    }
+    if (phase_ == Phase::Playing) PingWhenDue(now);
     return;
   }
   if (!play_) return;
@@ -591,12 +574,7 @@ void Session::StepPlay(int64_t now) {
   if (phase_ != Phase::Playing) return;
   KeepClockWithPeer(now);
   if (lastSent_ < 0 || now - lastSent_ >= kSendStep) SendInputs(now);
-  if (now >= nextPing_) {
-    nextPing_ = now + kPingInterval;
-    pings_.push_back(static_cast<uint32_t>(now));
-    if (pings_.size() > kMaxPings) pings_.pop_front();
-    SendNow(Ping{static_cast<uint32_t>(now)});
-  }
+  PingWhenDue(now);
 }
 
 void Session::Key(int16_t vk, bool down, int64_t now) {
@@ -716,6 +694,24 @@ void Session::ServeWatchers(int64_t now) {
     while (w.sent < keys.size() && keys[w.sent].time <= to) ++w.sent;
     w.sentTo = to;
   }
+}
+
+void Session::PingWhenDue(int64_t now) {
+  if (now < nextPing_) return;
+  nextPing_ = now + kPingInterval;
+  pings_.push_back(static_cast<uint32_t>(now));
+  if (pings_.size() > kMaxPings) pings_.pop_front();
+  SendNow(Ping{static_cast<uint32_t>(now)});
+}
+
+void Session::TakePong(const Pong& pong, int64_t now) {
+  bool known = false;
+  while (!pings_.empty() && !known) {
+    known = pings_.front() == pong.stamp;
+    pings_.pop_front();
+  }
+  if (!known) return Refuse("an answer to a ping never sent");
+  roundTrip_ = static_cast<uint32_t>(now) - pong.stamp;
 }
 
 void Session::KeepClockWithPeer(int64_t now) {

@@ -148,6 +148,9 @@ class Session {
   void TakeInputs(const Inputs& in, int64_t now);
   // Moves this game's clock a millisecond towards the peer's when they stand apart.
   void KeepClockWithPeer(int64_t now);
+  // Pings the peer once a second; takes its answer as the round trip (an answer to no ping is refused).
+  void PingWhenDue(int64_t now);
+  void TakePong(const Pong& pong, int64_t now);
   // Counts a message against the rate rule; false (and the connection refused) past the limit.
   bool CountMessage(int64_t now);
   void Install(std::unique_ptr<Scheduler> play);

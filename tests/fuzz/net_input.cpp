@@ -1,4 +1,4 @@
-// A host session fed an untrusted guest's bytes through the in-memory link.
+// Sessions fed an untrusted other end's bytes through the in-memory link: a host, a guest, a watcher.
 #include "net_input.h"
 
 #include <algorithm>
@@ -11,6 +11,26 @@ namespace vorlix::fuzz {
 
 namespace {
 
+// Sends the input's frames from `from` as the session's other end, stepping the session after
+// each, then closes that end; the time reached.
+int64_t Feed(const uint8_t* data, size_t size, net::Transport& from, net::Session& session) {
+  int64_t now = 0;
+  for (size_t i = 0; i < size;) {
+    const size_t length = data[i++];
+    if (length == 0) {
+      now += 50;
+    } else {
+      const size_t take = std::min(length, size - i);
+      from.Send(std::vector<uint8_t>(data + i, data + i + take));
+      i += take;
+      now += 1;
+    }
+    session.Step(now);
+  }
+  from.Close();
+  return now;
+}
+
 std::string JudgeHost(const uint8_t* data, size_t size) {
   Game g;
   net::MemoryLink link;
@@ -19,20 +39,7 @@ std::string JudgeHost(const uint8_t* data, size_t size) {
   o.version = "0.99";
   o.clockReading = 77;
   net::Session host(g, link.a(), o, log);
-  int64_t now = 0;
-  for (size_t i = 0; i < size;) {
-    const size_t length = data[i++];
-    if (length == 0) {
-      now += 50;
-    } else {
-      const size_t take = std::min(length, size - i);
-      link.b().Send(std::vector<uint8_t>(data + i, data + i + take));
-      i += take;
-      now += 1;
-    }
-    host.Step(now);
-  }
-  link.b().Close();
+  int64_t now = Feed(data, size, link.b(), host);
   // Long enough for the menu timer to tick a few times: a game that stopped would show.
   const int64_t end = now + 500;
   for (now += 10; now <= end; now += 10) host.Step(now);
@@ -55,20 +62,7 @@ std::string JudgeTaker(const uint8_t* data, size_t size, bool watch) {
   o.watch = watch;
   o.version = "0.99";
   net::Session guest(g, link.b(), o, log);
-  int64_t now = 0;
-  for (size_t i = 0; i < size;) {
-    const size_t length = data[i++];
-    if (length == 0) {
-      now += 50;
-    } else {
-      const size_t take = std::min(length, size - i);
-      link.a().Send(std::vector<uint8_t>(data + i, data + i + take));
-      i += take;
-      now += 1;
-    }
-    guest.Step(now);
-  }
-  link.a().Close();
+  int64_t now = Feed(data, size, link.a(), guest);
   for (int64_t end = now + 500; now <= end; now += 10) guest.Step(now);
   const std::string text = log.str();
   const char* who = watch ? "the watcher" : "the guest";
