@@ -244,7 +244,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
         session.Reconnect(*again);
         transport = std::move(again);
         reopened = true;
-        if (const std::string back = door->RejoinCommand(); !back.empty())
+        if (const std::string back = door->JoinCommand(); !back.empty())
           std::fprintf(stderr, "vorlix: the other player's line dropped; the game waits %lld s for: %s\n",
                        static_cast<long long>(kRejoinMs / 1000), back.c_str());
       } else {
@@ -253,7 +253,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
     }
     if (door && session.phase() == net::Session::Phase::Away && door->OutOfRoom()) {
       std::fprintf(stderr, "vorlix: the other player kept the room; to come back into its game: %s\n",
-                   door->RejoinCommand().c_str());
+                   door->JoinCommand().c_str());
       session.StopWaiting(now());
     }
     if (session.phase() != net::Session::Phase::Away) reopened = false;

@@ -46,7 +46,7 @@ std::vector<std::pair<uint8_t, std::unique_ptr<net::EnetTransport>>> OnlineDoor:
 
 void OnlineDoor::DropWatcher(uint8_t slot) { link_->DropWatcher(slot); }
 
-std::string OnlineDoor::RejoinCommand() const {
+std::string OnlineDoor::JoinCommand() const {
   const meet::Rendezvous& m = link_->meeting();
   if (!m.haveCode()) return "";
   return "vorlix --online " + o_.server + ":" + std::to_string(o_.serverPort) + " --room " + meet::CodeText(m.code());
@@ -58,9 +58,8 @@ void OnlineDoor::Pump(int64_t now) {
   const meet::Rendezvous& m = link_->meeting();
   if (!toldCode_ && m.haveCode() && o_.hosting()) {
     toldCode_ = true;
-    const std::string code = meet::CodeText(m.code());
-    std::fprintf(stderr, "vorlix: room %s is open; the other player starts: vorlix --online %s:%u --room %s\n",
-                 code.c_str(), o_.server.c_str(), o_.serverPort, code.c_str());
+    std::fprintf(stderr, "vorlix: room %s is open; the other player starts: %s\n", meet::CodeText(m.code()).c_str(),
+                 JoinCommand().c_str());
   }
 }
 

@@ -39,8 +39,8 @@ class OnlineDoor {
   // After Reopen: the other game freed this one's seat first (both lost each other), so nobody
   // will come back here; this player comes back into the room with --room.
   bool OutOfRoom() const { return link_->meeting().outOfRoom(); }
-  // The command that comes back into this room, for the player to pass on.
-  std::string RejoinCommand() const;
+  // The command that joins this room (or comes back into it), for the player to pass on.
+  std::string JoinCommand() const;
   void Pump(int64_t now);
   // True once the meeting has failed, with the reason as the player reads it.
   bool Failed(std::string& why) const;

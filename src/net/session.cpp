@@ -172,18 +172,24 @@ void Session::Install(std::unique_ptr<Scheduler> play) {
   };
 }
 
-void Session::SendGame(Transport& t, const Resume& where) const {
+size_t Session::SendKeys(Transport& t, size_t from, int64_t upTo) const {
   const std::vector<AppliedKey>& keys = play_->applied();
   History h;
-  for (const AppliedKey& k : keys) {
-    if (k.time > where.at) break;
-    h.keys.push_back({static_cast<uint32_t>(k.time), static_cast<uint16_t>(k.code), static_cast<uint8_t>(k.down ? 1 : 0)});
+  size_t i = from;
+  for (; i < keys.size() && keys[i].time <= upTo; ++i) {
+    h.keys.push_back({static_cast<uint32_t>(keys[i].time), static_cast<uint16_t>(keys[i].code),
+                      static_cast<uint8_t>(keys[i].down ? 1 : 0)});
     if (h.keys.size() == kMaxHistoryKeys) {
       t.Send(Encode(h));
       h.keys.clear();
     }
   }
   if (!h.keys.empty()) t.Send(Encode(h));
+  return i;
+}
+
+void Session::SendGame(Transport& t, const Resume& where) const {
+  SendKeys(t, 0, where.at);
   t.Send(Encode(where));
 }
 
@@ -671,27 +677,17 @@ void Session::ServeWatchers(int64_t now) {
     w.lastSend = now;
     const int64_t to = play_->settledTo();
     if (to <= w.sentTo) continue;
-    const std::vector<AppliedKey>& keys = play_->applied();
+    // First the game from its start, as a returning player gets it; then what has settled since.
+    w.sent = SendKeys(*w.t, w.sent, to);
     if (!w.begun) {
       Resume r;
       r.start = start_;
       r.clock = r.at = static_cast<uint32_t>(to);
-      SendGame(*w.t, r);
+      w.t->Send(Encode(r));
       w.begun = true;
     } else {
-      History h;
-      for (size_t i = w.sent; i < keys.size() && keys[i].time <= to; ++i) {
-        h.keys.push_back({static_cast<uint32_t>(keys[i].time), static_cast<uint16_t>(keys[i].code),
-                          static_cast<uint8_t>(keys[i].down ? 1 : 0)});
-        if (h.keys.size() == kMaxHistoryKeys) {
-          w.t->Send(Encode(h));
-          h.keys.clear();
-        }
-      }
-      if (!h.keys.empty()) w.t->Send(Encode(h));
       w.t->Send(Encode(Settled{static_cast<uint32_t>(to)}));
     }
-    while (w.sent < keys.size() && keys[w.sent].time <= to) ++w.sent;
     w.sentTo = to;
   }
 }

@@ -158,6 +158,9 @@ class Session {
   void GoAway(const std::string& line, int64_t now);
   // Clears what one connection knew of the peer, for the next.
   void ForgetPeer(int64_t now);
+  // Sends the applied key changes from number `from` up to time `upTo` as History messages; the
+  // number of the first not sent.
+  size_t SendKeys(Transport& t, size_t from, int64_t upTo) const;
   // Sends the game as it stands to the other end of `t`: the applied keys, then where it stands.
   void SendGame(Transport& t, const Resume& where) const;
   // Takes up the game another end sent (history_ then `r`).
