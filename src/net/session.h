@@ -138,6 +138,9 @@ class Session {
   void StepPlay(int64_t now);
   void Handle(const TransportEvent& e, int64_t now);
   void HandleMessage(const Message& m, int64_t now);
+  // The peer's messages while the game is played here, and (watching) the game watched.
+  void HandlePlay(const Message& m, int64_t now);
+  void HandleWatched(const Message& m, int64_t now);
   void Begin(const Start& s, int64_t now);
   void Refuse(const std::string& why);
   void PeerGone(const std::string& line);
@@ -145,7 +148,8 @@ class Session {
   bool Future(int64_t time) const;
   void CompareHashes();
   void SendInputs(int64_t now);
-  void TakeInputs(const Inputs& in, int64_t now);
+  // The peer came back by a connection given to Reconnect: it gets the game as it stands.
+  void GiveBack(int64_t now);
   // Moves this game's clock a millisecond towards the peer's when they stand apart.
   void KeepClockWithPeer(int64_t now);
   // Pings the peer once a second; takes its answer as the round trip (an answer to no ping is refused).
