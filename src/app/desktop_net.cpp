@@ -68,14 +68,15 @@ class NetRecording {
  public:
   explicit NetRecording(input::ScriptRecorder* recorder) : recorder_(recorder) {}
   void Catch(const net::Session& session, const Game& g) {
-    const net::Scheduler* ls = session.scheduler();
-    if (!recorder_ || !ls) return;
+    // A player's game from its start; a watcher's once it has taken the game up.
+    if (!recorder_ || !session.playing()) return;
     if (!started_) {
       recorder_->Started(0, g.clockBase, {}, {});
       started_ = true;
     }
-    for (; written_ < ls->applied().size(); ++written_) {
-      const net::AppliedKey& k = ls->applied()[written_];
+    const std::vector<net::AppliedKey>& applied = session.applied();
+    for (; written_ < applied.size(); ++written_) {
+      const net::AppliedKey& k = applied[written_];
       input::Change c;
       c.at = k.time;
       c.kind = k.down ? input::Change::Kind::Down : input::Change::Kind::Up;
@@ -146,6 +147,10 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
   // Network play never pauses, so the guide never has keys to let go of.
   DesktopGuide guide(g, [] {});
   NetView view{true, host, where, o.port, {}};
+  // Why the game stands waiting for the other player.
+  const auto awayWhy = [&]() -> std::string {
+    return session.keyless() ? "the other player sent no keys" : "the other player's line dropped";
+  };
   const auto scene = [&] {
     guide::Scene s = guide::SceneOf(g);
     s.network = true;
@@ -154,8 +159,9 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
     s.ownWell = session.playing() && session.side() == net::Side::Right ? 1 : 0;
     if (o.watch && session.phase() == net::Session::Phase::PeerLeft) s.netStatus = "the game watched has ended";
     else if (o.watch && session.roundTrip() >= 0) s.netStatus = "round trip " + std::to_string(session.roundTrip()) + " ms";
-    else if (session.phase() == net::Session::Phase::Away) s.netStatus = "the other player's line dropped";
-    else if (s.peerLeft) s.netStatus = "the peer left: this keyboard plays both";
+    else if (session.phase() == net::Session::Phase::Away) s.netStatus = awayWhy();
+    else if (s.peerLeft) s.netStatus = session.keyless() ? "the other player sent no keys: this keyboard plays both"
+                                                         : "the peer left: this keyboard plays both";
     else if (session.roundTrip() >= 0)
       s.netStatus = "round trip " + std::to_string(session.roundTrip()) + " ms, delay " + std::to_string(session.delay()) + " ms";
     const settings::Bindings keys = settings::DefaultBindings();
@@ -174,7 +180,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
         // The game stands while the other player may come back; the screen says how long.
         const int64_t left = (session.AwayLeft(now()) + 999) / 1000;
         guide::DrawPaused(shown, *g.text,
-                          "the other player's line dropped: waiting " + std::to_string(left) + " s for them to come back");
+                          awayWhy() + ": waiting " + std::to_string(left) + " s for them to come back");
       }
     }
     // The sound's notice at the top, clear of the markers over the wells.
@@ -208,7 +214,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
           session.Leave();
           transport->Flush();
           recording.Catch(session, g);
-          if (session.scheduler()) files.Finish(g, session.scheduler()->processed());
+          if (session.playing()) files.Finish(g, session.shownTo());
           return 0;
         case SDL_KEYDOWN:
         case SDL_KEYUP:

@@ -211,13 +211,26 @@ void EnetTransport::DropStale() {
     if (p == peer_) continue;
     if (SeenAt(p) == 0) SetSeenAt(p, now);
     if (ENET_TIME_DIFFERENCE(now, SeenAt(p)) > halfOpenLimit_) {
-      enet_peer_reset(p);
+      // A caller connected but silent is told; a half-open one is only forgotten.
+      if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(p, 0);
+      else enet_peer_reset(p);
       SetSeenAt(p, 0);
     }
   }
 }
 
+TransportEvent EnetTransport::TurnAway(ENetPeer* caller) {
+  const std::string who = AddressText(caller->address);
+  enet_peer_disconnect(caller, static_cast<enet_uint32>(CloseReason::Busy));
+  return TransportEvent{TransportEvent::Kind::TurnedAway, {}, who};
+}
+
 std::optional<TransportEvent> EnetTransport::Poll() {
+  if (held_) {
+    std::optional<TransportEvent> e = std::move(held_);
+    held_.reset();
+    return e;
+  }
   if (bridge_) bridge_->Pump();
   DropStale();
   ENetEvent e;
@@ -231,22 +244,27 @@ std::optional<TransportEvent> EnetTransport::Poll() {
     }
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
-        if (peer_ && peer_ != e.peer) {
-          // One game, one peer: a second caller hears why at once.
-          const std::string who = AddressText(e.peer->address);
-          enet_peer_disconnect(e.peer, static_cast<enet_uint32>(CloseReason::Busy));
-          return TransportEvent{TransportEvent::Kind::TurnedAway, {}, who};
-        }
+        if (peer_ && peer_ != e.peer) return TurnAway(e.peer);
+        Timeouts(e.peer);
+        // A listening end takes a caller for its peer only once it has said something (its
+        // greeting): until then it is one of the callers that the half-open limit forgets.
+        if (listening_) continue;
         peer_ = e.peer;
-        Timeouts(peer_);
-        if (bridge_) bridge_->Keep(peer_->address.port);
         return TransportEvent{TransportEvent::Kind::Connected, {}, AddressText(e.peer->address)};
       case ENET_EVENT_TYPE_RECEIVE: {
         TransportEvent r{TransportEvent::Kind::Received, {}, {}};
-        if (e.peer == peer_) r.bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+        r.bytes.assign(e.packet->data, e.packet->data + e.packet->dataLength);
         enet_packet_destroy(e.packet);
-        if (e.peer != peer_) continue;
-        return r;
+        if (e.peer == peer_) return r;
+        if (e.peer->state != ENET_PEER_STATE_CONNECTED) continue;  // already told
+        // One game, one peer: a caller who speaks after another has been taken hears why.
+        if (peer_) return TurnAway(e.peer);
+        // The first caller to speak is the peer; what it said comes next.
+        peer_ = e.peer;
+        SetSeenAt(peer_, 0);
+        if (bridge_) bridge_->Keep(peer_->address.port);
+        held_ = std::move(r);
+        return TransportEvent{TransportEvent::Kind::Connected, {}, AddressText(e.peer->address)};
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
         if (e.peer != peer_) continue;

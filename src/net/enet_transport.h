@@ -1,7 +1,7 @@
 // The connection between two machines: ENet over UDP, one peer. A listening end keeps a few
-// slots so that a stranger's half-open connection cannot keep the player out: a caller that has
-// not finished connecting within `halfOpenLimit` ms is forgotten, and one beyond the peer is told
-// that a game is already running. Datagrams that would end ENet's read (empty, or longer than
+// slots so that a stranger's connection cannot keep the player out: the first caller to send a
+// message (its greeting) becomes the peer, a caller that has not done so within `halfOpenLimit`
+// ms of calling is dropped, and one beyond the peer is told that a game is already running. Datagrams that would end ENet's read (empty, or longer than
 // any ENet datagram) are dropped before it sees them, so that they cannot starve the peer's.
 #pragma once
 #include <cstdint>
@@ -44,8 +44,12 @@ class EnetTransport : public Transport {
   uint32_t halfOpenLimit_ = 3000;
   // Drops the datagrams at the head of the socket's queue that ENet would stop reading at.
   void DropJunk();
-  // Forgets the callers other than the peer that have been half-open for too long.
+  // Drops the callers other than the peer that have called too long ago without a word.
   void DropStale();
+  // Tells a caller that a game is already running, and drops it.
+  TransportEvent TurnAway(ENetPeer* caller);
+  // The peer's first message, told after its Connected.
+  std::optional<TransportEvent> held_;
   // Debian's ENet speaks IPv4 only; IPv6 datagrams go through this bridge.
   std::unique_ptr<Ipv6Bridge> bridge_;
   bool v6Only_ = false;

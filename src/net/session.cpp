@@ -83,7 +83,7 @@ void Session::Begin(const Start& s, int64_t now) {
   Form_Load(g_);
   phase_ = Phase::Playing;
   lastHeard_ = now;
-  lastMessage_ = now;
+  lastKeys_ = now;
   nextPing_ = now;
   seenSince_ = now;
   nextClockStep_ = now;
@@ -237,8 +237,13 @@ void Session::StepPlay(int64_t now) {
   }
   if (!play_) return;
   Scheduler& ls = *play_;
-  if (phase_ == Phase::Playing && now - lastHeard_ > o_.silence) {
-    const std::string line = "vorlix: nothing heard from the other player for " + std::to_string(o_.silence / 1000) + " s";
+  // An honest game sends its keys and horizon many times a second: one that only keeps the line
+  // alive (answering pings, say) holds this game waiting just as a silent one does.
+  const bool silent = now - lastHeard_ > o_.silence;
+  if (phase_ == Phase::Playing && (silent || now - lastKeys_ > o_.stall)) {
+    const std::string line = silent ? "vorlix: nothing heard from the other player for " + std::to_string(o_.silence / 1000) + " s"
+                                    : "vorlix: no keys from the other player for " + std::to_string(o_.stall / 1000) + " s";
+    keyless_ = !silent;
     // A game that rolls back can stand and wait for the peer to come back; lockstep plays on alone.
     if (o_.rejoin > 0 && dynamic_cast<Rollback*>(play_.get()) && !play_->stopped()) {
       GoAway(line + "; waiting " + std::to_string(o_.rejoin / 1000) + " s for it to come back", now);
@@ -247,12 +252,7 @@ void Session::StepPlay(int64_t now) {
     PeerGone(line + "; the game goes on here");
     t_->Close();
   }
-  // An honest game sends a horizon many times a second; one that only keeps the line alive
-  // would hold this game waiting for ever.
-  if (phase_ == Phase::Playing && now - lastMessage_ > o_.stall) {
-    PeerGone("vorlix: the other game sent nothing for " + std::to_string(o_.stall / 1000) + " s; the game goes on here");
-    t_->Close();
-  }
+  quietFor_ = phase_ == Phase::Playing ? now - lastKeys_ : 0;
   ls.SetClock(ClockAt(now));
   ls.Advance();
   if (phase_ != Phase::Playing) return;
@@ -284,10 +284,15 @@ std::string Session::Status() const {
     case Phase::Waiting: return "";
     case Phase::Playing: {
       const std::string what = o_.watch ? "watching" : "network";
+      // The game waits for keys that do not come: the round trip would say all is well.
+      if (quietFor_ >= 1000) return what + ": no keys from the other player for " + std::to_string(quietFor_ / 1000) + " s";
       return roundTrip_ >= 0 ? what + ": " + std::to_string(roundTrip_) + " ms" : what;
     }
-    case Phase::Away: return "the other player's line dropped: waiting for it to come back";
-    case Phase::PeerLeft: return o_.watch ? "the game watched has ended" : "peer left";
+    case Phase::Away:
+      return keyless_ ? "the other player sent no keys: waiting for it to come back"
+                      : "the other player's line dropped: waiting for it to come back";
+    case Phase::PeerLeft:
+      return o_.watch ? "the game watched has ended" : keyless_ ? "peer left: it sent no keys" : "peer left";
     case Phase::Apart: return "the two games went apart at " + std::to_string(apartAt_) + " ms";
     case Phase::Refused: return "refused";
   }
@@ -296,18 +301,18 @@ std::string Session::Status() const {
 
 std::string Session::SessionScript() const {
   std::ostringstream out;
-  out << "# vorlix " << o_.version << ": network session of the " << (o_.host ? "host" : "guest") << " ("
-      << SideName(side()) << " well), delay " << start_.delay << " ms\n";
+  out << "# vorlix " << o_.version << ": network session of the ";
+  if (o_.watch) out << "watcher, delay ";
+  else out << (o_.host ? "host" : "guest") << " (" << SideName(side()) << " well), delay ";
+  out << start_.delay << " ms\n";
   out << "seed " << start_.clockReading << '\n';
   int64_t at = 0;
-  if (play_) {
-    for (const auto& k : play_->played()) {
-      if (k.time > at) out << "wait " << (k.time - at) << '\n';
-      at = std::max(at, k.time);
-      out << (k.down ? "down " : "up ") << k.code << '\n';
-    }
-    if (play_->processed() > at) out << "wait " << (play_->processed() - at) << '\n';
+  for (const auto& k : play_ ? play_->played() : watched_) {
+    if (k.time > at) out << "wait " << (k.time - at) << '\n';
+    at = std::max(at, k.time);
+    out << (k.down ? "down " : "up ") << k.code << '\n';
   }
+  if (shownTo() > at) out << "wait " << (shownTo() - at) << '\n';
   out << "state\n";
   return out.str();
 }

@@ -43,9 +43,9 @@ struct SessionOptions {
   Side hostSide = Side::Left;
   int64_t clockReading = 0;
   // Nothing heard for this long (ms of the caller's clock) counts as the peer gone: no datagram
-  // at all for `silence`, or no message while the line stays alive for `stall`.
+  // at all for `silence`, or no keys (its Inputs) while the line stays alive for `stall`.
   int64_t silence = 5000;
-  int64_t stall = 30000;
+  int64_t stall = 5000;
   // A connection whose greeting has not come this long after it opened is dropped.
   int64_t greet = 3000;
   // A peer silent for `silence` may come back for this long (ms), on a connection given to
@@ -111,6 +111,8 @@ class Session {
   }
   // What the window's caption adds after the game's name, or "" for nothing.
   std::string Status() const;
+  // The peer is waited for, or was let go, because it sent no keys while its line stayed alive.
+  bool keyless() const { return keyless_; }
   const Scheduler* scheduler() const { return play_.get(); }
   Scheduler* scheduler() { return play_.get(); }
   int64_t roundTrip() const { return roundTrip_; }
@@ -133,6 +135,10 @@ class Session {
   int64_t clockShift() const { return lag_; }
   // This machine's session as a script for vorlix-script: the seed and every key change applied.
   std::string SessionScript() const;
+  // Every key change applied for good so far, in order (a watcher's as it showed them), and the
+  // time the game stands at: what a recording of this game holds (nothing before the game).
+  const std::vector<AppliedKey>& applied() const { return play_ ? play_->applied() : watched_; }
+  int64_t shownTo() const { return play_ ? play_->processed() : watchTo_; }
 
  private:
   void StepPlay(int64_t now);
@@ -197,7 +203,9 @@ class Session {
   int64_t origin_ = 0;
   int64_t lag_ = 0;
   int64_t lastHeard_ = 0;
-  int64_t lastMessage_ = 0;
+  int64_t lastKeys_ = 0;  // when the peer's Inputs last came
+  int64_t quietFor_ = 0;  // ms since they came, as the last step saw it
+  bool keyless_ = false;  // the peer was let go for sending no keys
   // This side's keys the peer has not acknowledged, the first of them numbered unackedFirst_;
   // how many of the peer's keys this side has.
   std::deque<vorlix::net::Key> unacked_;
@@ -229,6 +237,7 @@ class Session {
   int64_t awaySince_ = 0;
   int64_t pausedClock_ = 0;
   std::vector<AppliedKey> history_;  // a game being taken up: its keys, then (watching) those to play
+  std::vector<AppliedKey> watched_;  // watching: every key change shown
   size_t watchNext_ = 0;
   int64_t watchTo_ = 0;
   int64_t watchSecond_ = 1000;  // the next whole second a game taken up passes

@@ -19,9 +19,11 @@ constexpr size_t kMaxPings = 64;
 }  // namespace
 
 bool Session::CountMessage(int64_t now) {
-  // Before the game, on this machine's clock; then on the peer's, as its messages stamp it, so
-  // that a backlog this machine let build up is never blamed on the peer.
-  const int64_t at = phase_ == Phase::Waiting ? now : peerTime_;
+  // A player's messages are counted on the peer's clock, as its keys and hashes stamp it, so that
+  // a backlog this machine let build up is never blamed on the peer. Before the game, while the
+  // game stands, and for a watcher, whose game's messages stamp no clock of the peer's (a few
+  // dozen a second), on this machine's.
+  const int64_t at = phase_ != Phase::Playing || o_.watch ? now : peerTime_;
   if (at - windowStart_ >= 1000) {
     windowStart_ = at;
     messagesInWindow_ = 0;

@@ -56,8 +56,8 @@ void Session::HandlePlay(const Message& m, int64_t now) {
     return std::string(what) + " at " + std::to_string(time) + " ms, too far ahead of this game's " +
            std::to_string(ls.clock()) + " ms";
   };
-  // Only the game's own messages show that the peer plays; pings only keep the line alive.
-  if (!std::holds_alternative<Ping>(m) && !std::holds_alternative<Pong>(m)) lastMessage_ = now;
+  // Only its keys show that the peer plays; pings and hashes only keep the line alive.
+  if (std::holds_alternative<Inputs>(m)) lastKeys_ = now;
   if (const auto* in = std::get_if<Inputs>(&m)) {
     if (in->ack > unackedFirst_ + unacked_.size())
       return Refuse("an acknowledgement of " + std::to_string(in->ack) + " keys, more than the " +

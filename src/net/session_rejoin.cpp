@@ -57,7 +57,9 @@ void Session::ForgetPeer(int64_t now) {
   mine_.clear();
   theirs_.clear();
   lastHeard_ = now;
-  lastMessage_ = now;
+  lastKeys_ = now;
+  quietFor_ = 0;
+  keyless_ = false;
   nextPing_ = now;
   windowStart_ = 0;
   messagesInWindow_ = 0;
@@ -107,6 +109,7 @@ void Session::WatchTo(int64_t time) {
     const int64_t upTo = std::min(time, watchSecond_);
     for (; watchNext_ < history_.size() && history_[watchNext_].time <= upTo; ++watchNext_) {
       const AppliedKey& k = history_[watchNext_];
+      if (o_.watch) watched_.push_back(k);
       AdvanceTo(g_, k.time);
       if (k.down) Form_KeyDown(g_, k.code);
       else Form_KeyUp(g_, k.code);

@@ -63,6 +63,12 @@ struct Seen {
   }
 };
 
+// What a player says first once connected: a listening end takes it for its peer then.
+void Greet(EnetTransport& t) {
+  t.Send(Encode(Hello{kProtocol, "0.99"}));
+  t.Flush();
+}
+
 TEST(NetEnet, EmptyAndOverlongDatagramsQueuedAheadCannotStarveThePlayer) {
   std::string error;
   auto host = EnetTransport::Listen(0, error, "127.0.0.1");
@@ -111,6 +117,8 @@ TEST(NetEnet, ACallerThatNeverFinishesConnectingDoesNotKeepThePlayerOut) {
   const int64_t end = RealMs() + 2000;
   while (RealMs() < end && !(h.connected && g.connected)) {
     g.Drain(*guest);
+    // A listening end takes a caller once it speaks.
+    if (g.connected) Greet(*guest);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     h.Drain(*host);
   }
@@ -131,6 +139,8 @@ TEST(NetEnet, AStrayIpv6DatagramDoesNotKeepTheIpv6PlayerOut) {
   const int64_t end = RealMs() + 2000;
   while (RealMs() < end && !(h.connected && g.connected)) {
     g.Drain(*guest);
+    // A listening end takes a caller once it speaks.
+    if (g.connected) Greet(*guest);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     h.Drain(*host);
   }
@@ -218,6 +228,95 @@ TEST_F(Running, AGuestWhoLeftAndComesBackIsToldAtOnceThatTheGameRunsOn) {
   auto again = Join();
   ASSERT_TRUE(RefusedAtOnce(*again, false));
   EXPECT_NE(again->log.str().find("a game is already running"), std::string::npos) << again->log.str();
+}
+
+}  // namespace
+}  // namespace vorlix::net
+
+namespace vorlix::net {
+namespace {
+
+// A host waiting for a player, and a squatter's ENet that connects, never says a word and calls
+// again as soon as it is dropped, as long as the test runs.
+struct Squatted : ::testing::Test {
+  static constexpr uint32_t kGreet = 1000;
+  Game game;
+  std::ostringstream log;
+  std::unique_ptr<EnetTransport> transport;
+  std::unique_ptr<Session> host;
+  std::unique_ptr<EnetTransport> squatter;
+  Seen squat;
+  int drops = 0;
+  int64_t droppedAt = 0;
+  int64_t start = RealMs();
+  int64_t Now() const { return RealMs() - start; }
+  void SetUp() override {
+    std::string error;
+    transport = EnetTransport::Listen(0, error, "127.0.0.1", kGreet);
+    ASSERT_TRUE(transport) << error;
+    SessionOptions o;
+    o.version = "0.99";
+    o.greet = kGreet;
+    host = std::make_unique<Session>(game, *transport, o, log);
+  }
+  void Call() {
+    std::string error;
+    squatter = EnetTransport::Connect("127.0.0.1", transport->port(), error);
+    ASSERT_TRUE(squatter) << error;
+    squat = Seen{};
+  }
+  // Steps the host and the squatter (calling again once dropped) for `ms`, or until `done`.
+  template <typename Done>
+  void Run(int64_t ms, Done done) {
+    const int64_t end = RealMs() + ms;
+    while (RealMs() < end && !done()) {
+      host->Step(Now());
+      transport->Flush();
+      squat.Drain(*squatter);
+      if (squat.closed) {
+        ++drops;
+        droppedAt = Now();
+        Call();
+      }
+      squatter->Flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+};
+
+TEST_F(Squatted, ACallerThatNeverGreetsIsDroppedAndKeepsNoGuestOut) {
+  Call();
+  Run(2000, [&] { return squat.connected; });
+  ASSERT_TRUE(squat.connected);
+  const int64_t connectedAt = Now();
+  Run(3000, [&] { return drops > 0; });
+  ASSERT_EQ(drops, 1) << "a caller that never greets is dropped";
+  EXPECT_GE(droppedAt - connectedAt, kGreet - 200) << "not before the greeting time";
+  EXPECT_LE(droppedAt - connectedAt, kGreet + 700) << "soon after the greeting time";
+  EXPECT_EQ(host->phase(), Session::Phase::Waiting);
+  // The squatter calls again and is connected when a guest comes; the guest gets in.
+  Call();
+  Run(2000, [&] { return squat.connected; });
+  ASSERT_TRUE(squat.connected);
+  Run(50, [] { return false; });
+  Game guestGame;
+  std::ostringstream guestLog;
+  std::string error;
+  auto guestTransport = EnetTransport::Connect("127.0.0.1", transport->port(), error);
+  ASSERT_TRUE(guestTransport) << error;
+  SessionOptions o;
+  o.host = false;
+  o.version = "0.99";
+  Session guest(guestGame, *guestTransport, o, guestLog);
+  Run(3 * kGreet, [&] {
+    guest.Step(Now());
+    guestTransport->Flush();
+    return guest.phase() == Session::Phase::Refused || (guest.playing() && host->playing());
+  });
+  EXPECT_EQ(guest.phase(), Session::Phase::Playing) << guestLog.str();
+  EXPECT_EQ(host->phase(), Session::Phase::Playing) << log.str();
+  EXPECT_EQ(guestLog.str(), "");
+  EXPECT_EQ(log.str().find("refused"), std::string::npos) << "nobody was taken for the peer: " << log.str();
 }
 
 }  // namespace

@@ -25,9 +25,30 @@ class Muffle : public Transport {
   Transport& inner_;
 };
 
+// A game that keeps its line alive and answers pings, but whose keys (its Inputs, and its
+// hashes) go nowhere while `withheld`.
+class Withhold : public Transport {
+ public:
+  explicit Withhold(Transport& inner) : inner_(inner) {}
+  void Send(const std::vector<uint8_t>& bytes) override {
+    std::string why;
+    const auto m = Decode(bytes.data(), bytes.size(), why);
+    if (!withheld || (m && (std::holds_alternative<Ping>(*m) || std::holds_alternative<Pong>(*m)))) inner_.Send(bytes);
+  }
+  void SendUnreliable(const std::vector<uint8_t>& bytes) override {
+    if (!withheld) inner_.SendUnreliable(bytes);
+  }
+  std::optional<TransportEvent> Poll() override { return inner_.Poll(); }
+  void Close(CloseReason why) override { inner_.Close(why); }
+  bool withheld = false;
+
+ private:
+  Transport& inner_;
+};
+
 struct Pair {
   explicit Pair(int32_t delay = 100, Side hostSide = Side::Left, std::string guestVersion = "0.99",
-                uint64_t guestBuiltIns = 7) {
+                uint64_t guestBuiltIns = 7, int64_t hostRejoin = 0) {
     SessionOptions h;
     h.host = true;
     h.version = "0.99";
@@ -35,12 +56,13 @@ struct Pair {
     h.hostSide = hostSide;
     h.clockReading = 1234567;
     h.builtIns = 7;
+    h.rejoin = hostRejoin;
     SessionOptions j;
     j.host = false;
     j.version = std::move(guestVersion);
     j.builtIns = guestBuiltIns;
     host = std::make_unique<Session>(hostGame, hostEnd, h, hostLog);
-    guest = std::make_unique<Session>(guestGame, link.b(), j, guestLog);
+    guest = std::make_unique<Session>(guestGame, guestEnd, j, guestLog);
   }
   // Both clocks read `t` (plus the guest's offset), host stepped first.
   void Step(int64_t t) {
@@ -60,6 +82,7 @@ struct Pair {
   Game hostGame, guestGame;
   MemoryLink link;
   Muffle hostEnd{link.a()};
+  Withhold guestEnd{link.b()};
   std::ostringstream hostLog, guestLog;
   std::unique_ptr<Session> host, guest;
   int64_t now = 0;

@@ -3,6 +3,7 @@
 // untrusted caller may send wrong in either.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -255,6 +256,43 @@ TEST_F(Table, AWatcherFollowsTheGameThroughADropAndItsKeysDoNothing) {
   Run(now + 100);
   EXPECT_EQ(watcher->session->phase(), Session::Phase::PeerLeft);
   EXPECT_EQ(watcher->session->Status(), "the game watched has ended");
+}
+
+TEST_F(Table, AWatcherStaysForMinutesOfPlayAndItsRecordingReplaysToTheHostsGame) {
+  // Served a few times a second, as a watcher is outside the tests.
+  SessionOptions o = Options(true);
+  o.watchEvery = 50;
+  host = std::make_unique<End>(first->a(), o);
+  StartWall();
+  ASSERT_TRUE(host->session->AddWatcher(view->a()));
+  watcher = std::make_unique<End>(view->b(), Options(false, true));
+  // Each game as it stood at each whole second.
+  std::map<int64_t, std::string> hosts, watched;
+  host->session->onSecond = [&](int64_t second) { hosts[second] = StateJson(host->game); };
+  watcher->session->onSecond = [&](int64_t second) { watched[second] = StateJson(watcher->game); };
+  // Three minutes of play: a key of each player every twenty seconds, a new game on the result.
+  for (int i = 0; i < 9; ++i) {
+    Tap(*host, i % 3 ? vk::Up : vk::Space);
+    Tap(*guest, vk::W);
+    Run(now + 20000 - 520);
+    ASSERT_EQ(watcher->session->phase(), Session::Phase::Playing) << "at " << now << " ms: " << watcher->log.str();
+  }
+  ASSERT_GE(now, 180000);
+  EXPECT_EQ(watcher->log.str(), "");
+  EXPECT_EQ(host->log.str(), "");
+  EXPECT_EQ(host->session->watchers(), 1u);
+  ASSERT_FALSE(watched.empty());
+  EXPECT_GE(watched.rbegin()->first, 179000) << "the watcher follows to the end";
+  size_t compared = 0;
+  for (const auto& [second, state] : watched) {
+    if (!hosts.count(second)) continue;
+    ASSERT_EQ(state, hosts[second]) << "at " << second << " ms";
+    ++compared;
+  }
+  EXPECT_GE(compared, 170u);
+  EXPECT_GT(watcher->session->applied().size(), 30u);
+  // What a watcher writes down replays to what it shows.
+  EXPECT_EQ(Replayed(*watcher->session), StateJson(watcher->game) + "\n");
 }
 
 TEST_F(Table, AWatcherThatBreaksTheRulesIsDroppedAndThePlayersPlayOn) {

@@ -135,29 +135,66 @@ TEST(NetSession, APeerThatLeavesOrFallsSilentLeavesALocalGame) {
   }
 }
 
-TEST(NetSession, ALineAliveWithoutMessagesIsWaitedOnButNotForEver) {
+TEST(NetSession, ALineAliveWithoutKeysIsWaitedOnForTheSilenceTimeOnly) {
   Pair p;
   p.Connect();
   p.Run(1000);
   p.hostEnd.muffled = true;
   const int64_t waitedFrom = p.host->scheduler()->processed();
-  p.Run(p.now + 20000);
-  EXPECT_EQ(p.host->phase(), Session::Phase::Playing) << "signs of life keep the peer: " << p.hostLog.str();
+  p.Run(p.now + 4000);
+  EXPECT_EQ(p.host->phase(), Session::Phase::Playing) << "signs of life keep the peer a while: " << p.hostLog.str();
   EXPECT_LE(p.host->scheduler()->processed(), waitedFrom + kDefaultWindow + 200)
       << "without the peer's horizon the game runs no further than its window";
+  EXPECT_EQ(p.host->Status(), "network: no keys from the other player for 4 s");
   p.hostEnd.muffled = false;
   p.Run(p.now + 1000);
   EXPECT_EQ(p.host->phase(), Session::Phase::Playing);
-  EXPECT_GT(p.host->scheduler()->processed(), waitedFrom + 19000) << "the held-up messages let the game catch up";
+  EXPECT_GT(p.host->scheduler()->processed(), waitedFrom + 4000) << "the held-up messages let the game catch up";
+  EXPECT_EQ(p.host->Status().rfind("network: ", 0), 0u);
+  EXPECT_EQ(p.host->Status().find("no keys"), std::string::npos) << p.host->Status();
   EXPECT_EQ(StateJson(p.hostGame), StateJson(p.guestGame));
   EXPECT_EQ(p.hostLog.str(), "");
 
   p.hostEnd.muffled = true;
-  p.Run(p.now + 29000);
+  p.Run(p.now + 4900);
   EXPECT_EQ(p.host->phase(), Session::Phase::Playing);
-  p.Run(p.now + 1100);
+  p.Run(p.now + 200);
   EXPECT_EQ(p.host->phase(), Session::Phase::PeerLeft);
-  EXPECT_EQ(p.hostLog.str(), "vorlix: the other game sent nothing for 30 s; the game goes on here\n");
+  EXPECT_EQ(p.hostLog.str(), "vorlix: no keys from the other player for 5 s; the game goes on here\n");
+  EXPECT_EQ(p.host->Status(), "peer left: it sent no keys");
+}
+
+TEST(NetSession, APeerThatAnswersPingsButSendsNoKeysIsTakenAsSilent) {
+  // Alone at once, or (met online) the game stands waiting for the player to come back.
+  const struct {
+    int64_t rejoin;
+    Session::Phase phase;
+    const char* line;
+    const char* status;
+  } cases[] = {
+      {0, Session::Phase::PeerLeft, "vorlix: no keys from the other player for 5 s; the game goes on here\n",
+       "peer left: it sent no keys"},
+      {30000, Session::Phase::Away,
+       "vorlix: no keys from the other player for 5 s; waiting 30 s for it to come back\n",
+       "the other player sent no keys: waiting for it to come back"},
+  };
+  for (const auto& c : cases) {
+    Pair p(100, Side::Left, "0.99", 7, c.rejoin);
+    p.Connect();
+    p.Run(2000);
+    ASSERT_GE(p.host->roundTrip(), 0);
+    p.guestEnd.withheld = true;
+    p.Run(p.now + 2500);
+    EXPECT_EQ(p.host->phase(), Session::Phase::Playing) << c.rejoin;
+    EXPECT_EQ(p.host->Status(), "network: no keys from the other player for 2 s") << "not the round trip of the pings";
+    p.Run(p.now + 2400);
+    EXPECT_EQ(p.host->phase(), Session::Phase::Playing) << c.rejoin;
+    p.Run(p.now + 200);
+    EXPECT_EQ(p.host->phase(), c.phase) << c.rejoin;
+    EXPECT_EQ(p.hostLog.str(), c.line);
+    EXPECT_EQ(p.host->Status(), c.status);
+    EXPECT_TRUE(p.host->keyless());
+  }
 }
 
 TEST(NetSession, VersionsThatDifferAreRefusedOnBothEnds) {
@@ -297,17 +334,20 @@ TEST(NetSession, AMessageBeforeTheGreetingIsRefusedAndTheHostWaitsOn) {
 namespace vorlix::net {
 namespace {
 
-TEST_F(Forged, APeerThatOnlyPingsIsLetGoAfterThirtySeconds) {
-  for (int64_t t = 500; t <= 31000; t += 500) {
+TEST_F(Forged, APeerThatOnlyPingsIsLetGoAfterTheSilenceTime) {
+  for (int64_t t = 500; t <= 5000; t += 500) {
     Send(Ping{static_cast<uint32_t>(t)});
     host->Step(t);
     while (fresh->b().Poll()) {
     }
   }
+  EXPECT_EQ(host->phase(), Session::Phase::Playing);
+  Send(Ping{5100});
+  host->Step(5100);
   EXPECT_EQ(host->phase(), Session::Phase::PeerLeft);
-  EXPECT_EQ(log.str(), "vorlix: the other game sent nothing for 30 s; the game goes on here\n");
-  for (int64_t t = 31010; t <= 32000; t += 10) host->Step(t);
-  EXPECT_EQ(host->scheduler()->processed(), 32000) << "the game runs on alone";
+  EXPECT_EQ(log.str(), "vorlix: no keys from the other player for 5 s; the game goes on here\n");
+  for (int64_t t = 5110; t <= 6000; t += 10) host->Step(t);
+  EXPECT_EQ(host->scheduler()->processed(), 6000) << "the game runs on alone";
 }
 
 TEST_F(Forged, ABacklogThisHostLetGrowIsNotBlamedOnThePeer) {
