@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -91,6 +92,17 @@ class NetRecording {
   size_t written_ = 0;
 };
 
+// The line as the bottom line and a poor line's warning tell it: the round trip, the share lost
+// (the worse way), the longest rollback of the last seconds, and a lockstep game's input delay.
+std::string LineText(const net::Session& s) {
+  std::string text = "round trip " + std::to_string(s.roundTrip()) + " ms";
+  const int lost = std::max(s.line().lostHere, s.line().lostThere);
+  if (lost >= 0) text += ", " + std::to_string(lost) + " % lost";
+  if (s.line().rollback > 0) text += ", rollback " + std::to_string(s.line().rollback) + " ms";
+  if (s.scheduler() && s.scheduler()->delay() > 0) text += ", delay " + std::to_string(s.delay()) + " ms";
+  return text;
+}
+
 }  // namespace
 
 int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const IndexedPicture& icon, const char* version,
@@ -162,8 +174,7 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
     else if (session.phase() == net::Session::Phase::Away) s.netStatus = awayWhy();
     else if (s.peerLeft) s.netStatus = session.keyless() ? "the other player sent no keys: this keyboard plays both"
                                                          : "the peer left: this keyboard plays both";
-    else if (session.roundTrip() >= 0)
-      s.netStatus = "round trip " + std::to_string(session.roundTrip()) + " ms, delay " + std::to_string(session.delay()) + " ms";
+    else if (session.roundTrip() >= 0) s.netStatus = LineText(session);
     const settings::Bindings keys = settings::DefaultBindings();
     for (int a = 0; a < settings::kActionCount; ++a) s.labels[static_cast<size_t>(a)] = KeyLabel(keys[static_cast<size_t>(a)]);
     return s;
@@ -183,8 +194,10 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
                           awayWhy() + ": waiting " + std::to_string(left) + " s for them to come back");
       }
     }
-    // The sound's notice at the top, clear of the markers over the wells.
+    // The sound's notice at the top, clear of the markers over the wells; a poor line's warning
+    // below it.
     if (notice.shown()) notice.Draw(shown, *g.text);
+    if (session.poorLine()) DrawNotice(shown, *g.text, "POOR LINE: " + LineText(session), 30);
     window.Present(shown);
     g.win.ClearDirty();
   };

@@ -144,10 +144,13 @@ bool SoundNotice::RunOut(uint64_t now) {
 
 void SoundNotice::Draw(Surface& frame, const TextRenderer& text) const {
   if (!shown_) return;
-  const std::string words = on_ ? "SOUND ON  -  M turns it off" : "SOUND OFF  -  M turns it on";
+  DrawNotice(frame, text, on_ ? "SOUND ON  -  M turns it off" : "SOUND OFF  -  M turns it on", 4);
+}
+
+void DrawNotice(Surface& frame, const TextRenderer& text, const std::string& words, int32_t y0) {
   const TextMask mask = text.Render(FontSpec{13, true}, words, false);
   const int32_t w = mask.width + 16, h = mask.height + 8;
-  const int32_t x0 = (frame.width - w) / 2, y0 = 4;
+  const int32_t x0 = (frame.width - w) / 2;
   // Light text on a black box: the same contrast over any picture behind.
   for (int32_t y = y0; y < y0 + h; ++y)
     for (int32_t x = x0; x < x0 + w; ++x)

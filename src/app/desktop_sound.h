@@ -70,6 +70,10 @@ class DesktopSound {
   std::array<Mix_Chunk*, cues::kCueCount> chunks_{};
 };
 
+// A line of light text on a black box across the frame at height `y0`: the same contrast over any
+// picture behind.
+void DrawNotice(Surface& frame, const TextRenderer& text, const std::string& words, int32_t y0);
+
 // The notice M gives: "SOUND OFF" or "SOUND ON" over the top of the frame for a moment.
 class SoundNotice {
  public:

@@ -64,6 +64,7 @@ constexpr size_t kHashSize = 1 + 4 + 8 * kHashParts;
 constexpr size_t kHelloHead = 1 + 4 + 2 + 1;
 constexpr size_t kInputsHead = 1 + 4 * 5 + 1;
 constexpr size_t kInputKey = 4 + 2 + 1;
+constexpr size_t kInputsTail = 4 + 4 + 2 + 1;
 constexpr size_t kHistoryHead = 1 + 2;
 constexpr size_t kResumeHead = 1 + (8 + 2 + 1 + 2) + 1 + 4 + 4 + 64 + 1;
 constexpr size_t kPendingKey = 4 + 1 + 2 + 1;
@@ -139,6 +140,7 @@ std::vector<uint8_t> Encode(const Message& m) {
       Writer w(kInputs);
       w.Put(in.clock).Put(in.horizon).Put(in.ack).Put(in.first).Put(in.seen).Put(static_cast<uint8_t>(in.keys.size()));
       for (const Key& k : in.keys) w.Put(k.time).Put(k.code).Put(k.down);
+      w.Put(in.number).Put(in.echo).Put(in.echoAge).Put(in.lost);
       return w.Take();
     }
     std::vector<uint8_t> operator()(const History& h) const {
@@ -250,7 +252,7 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
         why = "an inputs message of " + std::to_string(count) + " keys, more than " + std::to_string(kMaxInputKeys);
         return std::nullopt;
       }
-      if (!sized(kInputsHead + count * kInputKey, "inputs")) return std::nullopt;
+      if (!sized(kInputsHead + count * kInputKey + kInputsTail, "inputs")) return std::nullopt;
       for (size_t i = 0; i < count; ++i) {
         const Key k = GetKey(r);
         if (!KeyFields(k.code, k.down, why)) return std::nullopt;
@@ -262,6 +264,14 @@ std::optional<Message> Decode(const uint8_t* data, size_t size, std::string& why
       }
       if (in.first > UINT32_MAX - count) {
         why = "inputs numbered beyond the count of keys";
+        return std::nullopt;
+      }
+      in.number = r.Get<uint32_t>();
+      in.echo = r.Get<uint32_t>();
+      in.echoAge = r.Get<uint16_t>();
+      in.lost = r.Get<uint8_t>();
+      if (in.lost > 100 && in.lost != kLossUnknown) {
+        why = "inputs that tell " + std::to_string(in.lost) + " % lost";
         return std::nullopt;
       }
       return in;

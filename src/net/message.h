@@ -13,7 +13,7 @@ namespace vorlix::net {
 // The largest message of any kind, in bytes: the connection refuses anything bigger.
 constexpr size_t kMaxMessageSize = 1024;
 // Bumped whenever a message's layout or meaning changes; both ends must agree.
-constexpr uint16_t kProtocol = 4;
+constexpr uint16_t kProtocol = 5;
 constexpr uint16_t kDefaultPort = 47731;
 constexpr int32_t kMaxDelay = 500;
 // How far a game may run ahead of the peer's keys before it waits, by default and at most.
@@ -56,7 +56,14 @@ struct Key {
 // receiver's Inputs over the last second (`seen`: its clock on arrival less the sender's clock in
 // them), from which the two clocks are kept together. One datagram that gets through says
 // everything the lost ones said.
-constexpr size_t kMaxInputKeys = 32;  // a datagram stays within 256 bytes
+//
+// They also carry the line's figures, measured on this channel alone (the one that resends would
+// add its waits): the number of the datagram among the sender's Inputs, from which the receiver
+// counts those lost; the clock stamped in the newest Inputs the sender heard from the receiver and
+// how long before sending it came, from which the receiver times the round trip; and the share of
+// the receiver's Inputs the sender lost over the last seconds.
+constexpr size_t kMaxInputKeys = 32;  // a datagram stays within 260 bytes
+constexpr uint8_t kLossUnknown = 255;
 struct Inputs {
   uint32_t clock = 0;
   uint32_t horizon = 0;
@@ -64,6 +71,10 @@ struct Inputs {
   uint32_t first = 0;
   int32_t seen = 0;
   std::vector<Key> keys;
+  uint32_t number = 0;
+  uint32_t echo = 0;       // 0: none heard yet
+  uint16_t echoAge = 0;    // ms
+  uint8_t lost = kLossUnknown;  // percent, 0 to 100
 };
 // The hash of the whole game as it stood at virtual time `time` (a whole second), one number for
 // each part of it (see GameHash), so that two games that differ can name where.

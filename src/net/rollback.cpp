@@ -68,6 +68,7 @@ void Rollback::Insert(const Event& e) {
     // is always a key of the peer's, or of a peer gone.)
     redo_ = std::min(redo_, e.time);
     redoForKey_ = true;
+    keyRedo_ = std::min(keyRedo_, e.time);
   }
   if (index < next_) ++next_;
 }
@@ -246,6 +247,8 @@ void Rollback::Advance() {
   if (nextReport_ <= Confirmed() && nextReport_ <= processed()) redo_ = std::min(redo_, nextReport_);
   const bool rollback = redo_ <= processed() && redoForKey_;
   const int64_t replayedBefore = figures_.replayed;
+  const int64_t back = processed() - keyRedo_;
+  keyRedo_ = kNever;
   if (redo_ <= processed()) RestoreBefore(redo_);
   redo_ = kNever;
   redoForKey_ = false;
@@ -256,6 +259,7 @@ void Rollback::Advance() {
   if (rollback) {
     ++figures_.rollbacks;
     figures_.longestRollback = std::max(figures_.longestRollback, figures_.replayed - replayedBefore);
+    figures_.lastRollback = back;
   }
   const int64_t due = NextTickTime(g_);
   // A tick due at the clock's own millisecond waits for this machine's keys, not the peer's.

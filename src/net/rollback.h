@@ -114,6 +114,7 @@ class Rollback : public Scheduler {
   std::vector<std::unique_ptr<GameCopy>> spare_;
   int64_t redo_ = kNever;             // the earliest time that must be played again
   bool redoForKey_ = false;
+  int64_t keyRedo_ = kNever;          // the earliest key among them played without it
   int64_t nextSecond_ = 1000;         // the next whole second the game will pass
   int64_t nextReport_ = 1000;         // the next whole second to report
   int64_t highWater_ = 0;             // the latest tick ever run

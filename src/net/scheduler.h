@@ -42,6 +42,7 @@ struct PlayFigures {
   int64_t waited = 0;         // ticks that fell due while the peer's keys were still needed
   int64_t rollbacks = 0;      // times a peer key came for a time already played
   int64_t longestRollback = 0;  // ticks played again by the longest of them
+  int64_t lastRollback = 0;     // ms: how far back from where the game stood the last one went
   int64_t replayed = 0;       // ticks played again in all
 };
 constexpr int64_t kLateMs = 10;

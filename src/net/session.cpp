@@ -89,6 +89,7 @@ void Session::Begin(const Start& s, int64_t now) {
   nextClockStep_ = now;
   windowStart_ = 0;
   messagesInWindow_ = 0;
+  ForgetLine(now);
 }
 
 void Session::Handle(const TransportEvent& e, int64_t now) {
@@ -256,6 +257,7 @@ void Session::StepPlay(int64_t now) {
   ls.SetClock(ClockAt(now));
   ls.Advance();
   if (phase_ != Phase::Playing) return;
+  GatherLine(now);
   KeepClockWithPeer(now);
   if (lastSent_ < 0 || now - lastSent_ >= kSendStep) SendInputs(now);
   PingWhenDue(now);
@@ -286,7 +288,8 @@ std::string Session::Status() const {
       const std::string what = o_.watch ? "watching" : "network";
       // The game waits for keys that do not come: the round trip would say all is well.
       if (quietFor_ >= 1000) return what + ": no keys from the other player for " + std::to_string(quietFor_ / 1000) + " s";
-      return roundTrip_ >= 0 ? what + ": " + std::to_string(roundTrip_) + " ms" : what;
+      if (roundTrip_ < 0) return what;
+      return what + ": " + std::to_string(roundTrip_) + " ms" + (poorLine() ? ", poor line" : "");
     }
     case Phase::Away:
       return keyless_ ? "the other player sent no keys: waiting for it to come back"

@@ -115,7 +115,20 @@ class Session {
   bool keyless() const { return keyless_; }
   const Scheduler* scheduler() const { return play_.get(); }
   Scheduler* scheduler() { return play_.get(); }
+  // The round trip (ms; -1: not known yet): a player's from its keys' datagrams, a watcher's
+  // from its pings.
   int64_t roundTrip() const { return roundTrip_; }
+  // The last ping's round trip, for comparison: pings go on the channel that resends.
+  int64_t pingRoundTrip() const { return pingTrip_; }
+  // The line over the last few seconds, as a player measures it on the channel that carries the
+  // keys: the share of datagrams lost on the way here and on the way there (percent; -1: not known
+  // yet), and how far back (ms) the longest rollback went. Poor: bad enough to tell the player.
+  struct Line {
+    int lostHere = -1, lostThere = -1;
+    int64_t rollback = 0;
+  };
+  const Line& line() const { return line_; }
+  bool poorLine() const;
   // Key changes of this machine sent so far, and of the peer's heard so far (each side numbers
   // its own from 0).
   uint32_t keysSent() const { return unackedFirst_ + static_cast<uint32_t>(unacked_.size()); }
@@ -161,6 +174,10 @@ class Session {
   // Pings the peer once a second; takes its answer as the round trip (an answer to no ping is refused).
   void PingWhenDue(int64_t now);
   void TakePong(const Pong& pong, int64_t now);
+  // The line's figures from the peer's Inputs, and from the step's rollbacks; shown once a second.
+  void TakeLineFigures(const Inputs& in, int64_t now);
+  void GatherLine(int64_t now);
+  void ForgetLine(int64_t now);
   // Counts a message against the rate rule; false (and the connection refused) past the limit.
   bool CountMessage(int64_t now);
   void Install(std::unique_ptr<Scheduler> play);
@@ -227,6 +244,23 @@ class Session {
   int64_t nextPing_ = 0;
   std::deque<uint32_t> pings_;
   int64_t roundTrip_ = -1;
+  int64_t pingTrip_ = -1;
+  // The line being measured: the round trips timed this second, the peer's newest Inputs (its
+  // clock, when it came), the newest of this side's echoed, the number of this side's next Inputs;
+  // of the peer's, those heard and the newest number, and the longest rollback, for each of the
+  // last few seconds.
+  struct LineSecond {
+    int64_t heard = 0, expected = 0, rollback = 0;
+  };
+  Line line_;
+  int64_t lineSince_ = 0;
+  int64_t tripSum_ = 0, trips_ = 0;
+  uint32_t echo_ = 0, lastEcho_ = 0, inputsSent_ = 0;
+  int64_t echoAt_ = -1;
+  int64_t newestNumber_ = -1, numberAtSecond_ = -1;
+  int lostThere_ = -1;
+  int64_t rollbacksSeen_ = 0;
+  std::deque<LineSecond> lineSeconds_;
   int64_t windowStart_ = 0;
   int messagesInWindow_ = 0;
   std::map<int64_t, std::array<uint64_t, kHashParts>> mine_, theirs_;

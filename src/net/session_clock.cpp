@@ -1,6 +1,8 @@
-// The session's line and clocks: the rate rule on the peer's messages, pings and the round trip,
-// and this game's clock kept with the peer's.
+// The session's line and clocks: the rate rule on the peer's messages, pings, the line's figures
+// (round trip, loss, rollbacks), and this game's clock kept with the peer's.
 #include "session.h"
+
+#include <climits>
 
 namespace vorlix::net {
 namespace {
@@ -15,6 +17,16 @@ constexpr int64_t kPingInterval = 1000;
 // Pings waiting for their answer: more than a minute of them, longer than any stall the
 // connection survives, so an honest answer never finds its ping forgotten.
 constexpr size_t kMaxPings = 64;
+// The line's figures cover the last few seconds and are shown anew each second; a line is poor
+// past any of these bounds.
+constexpr int64_t kLineSecond = 1000;
+constexpr size_t kLineSeconds = 3;
+constexpr int64_t kNoNumber = INT64_MIN;
+constexpr int64_t kPoorRoundTrip = 300;
+constexpr int kPoorLoss = 10;
+constexpr int64_t kPoorRollback = 250;
+// A round trip longer than this is no honest peer's answer.
+constexpr int64_t kLongestTrip = 60000;
 
 }  // namespace
 
@@ -48,7 +60,81 @@ void Session::TakePong(const Pong& pong, int64_t now) {
     pings_.pop_front();
   }
   if (!known) return Refuse("an answer to a ping never sent");
-  roundTrip_ = static_cast<uint32_t>(now) - pong.stamp;
+  // A player's round trip comes from its keys' datagrams: pings go on the channel that resends,
+  // and wait behind whatever it resends.
+  pingTrip_ = static_cast<uint32_t>(now) - pong.stamp;
+  if (o_.watch) roundTrip_ = pingTrip_;
+}
+
+void Session::TakeLineFigures(const Inputs& in, int64_t now) {
+  const int64_t clock = ClockAt(now);
+  // The newest of the peer's Inputs is what this side's next ones acknowledge.
+  if (echoAt_ < 0 || in.clock >= echo_) {
+    echo_ = in.clock;
+    echoAt_ = clock;
+  }
+  // The round trip: this clock now, less the clock this side stamped in the Inputs the peer
+  // acknowledges, less how long the peer held them before answering.
+  if (in.echo != 0 && in.echo > lastEcho_) {
+    lastEcho_ = in.echo;
+    const int64_t trip = clock - in.echo - in.echoAge;
+    if (trip >= 0 && trip < kLongestTrip) {
+      tripSum_ += trip;
+      ++trips_;
+    }
+  }
+  if (lineSeconds_.empty()) lineSeconds_.emplace_back();
+  ++lineSeconds_.back().heard;
+  if (numberAtSecond_ == kNoNumber) numberAtSecond_ = int64_t{in.number} - 1;
+  newestNumber_ = std::max<int64_t>(newestNumber_, in.number);
+  if (in.lost != kLossUnknown) lostThere_ = in.lost;
+}
+
+void Session::GatherLine(int64_t now) {
+  if (lineSeconds_.empty()) lineSeconds_.emplace_back();
+  const PlayFigures& f = play_->figures();
+  if (f.rollbacks != rollbacksSeen_) {
+    rollbacksSeen_ = f.rollbacks;
+    lineSeconds_.back().rollback = std::max(lineSeconds_.back().rollback, f.lastRollback);
+  }
+  if (now - lineSince_ < kLineSecond) return;
+  lineSince_ = now;
+  if (numberAtSecond_ != kNoNumber) {
+    lineSeconds_.back().expected = newestNumber_ - numberAtSecond_;
+    numberAtSecond_ = newestNumber_;
+  }
+  if (trips_ > 0) roundTrip_ = tripSum_ / trips_;
+  tripSum_ = trips_ = 0;
+  int64_t heard = 0, expected = 0, rollback = 0;
+  for (const LineSecond& s : lineSeconds_) {
+    heard += s.heard;
+    expected += s.expected;
+    rollback = std::max(rollback, s.rollback);
+  }
+  if (expected > 0) line_.lostHere = static_cast<int>(std::clamp<int64_t>(100 * (expected - heard) / expected, 0, 100));
+  line_.lostThere = lostThere_;
+  line_.rollback = rollback;
+  lineSeconds_.emplace_back();
+  while (lineSeconds_.size() > kLineSeconds) lineSeconds_.pop_front();
+}
+
+void Session::ForgetLine(int64_t now) {
+  line_ = Line{};
+  lineSince_ = now;
+  tripSum_ = trips_ = 0;
+  echo_ = lastEcho_ = 0;
+  echoAt_ = -1;
+  newestNumber_ = -1;
+  numberAtSecond_ = kNoNumber;
+  lostThere_ = -1;
+  rollbacksSeen_ = play_ ? play_->figures().rollbacks : 0;
+  lineSeconds_.clear();
+}
+
+bool Session::poorLine() const {
+  if (phase_ != Phase::Playing || o_.watch) return false;
+  return roundTrip_ > kPoorRoundTrip || line_.lostHere >= kPoorLoss || line_.lostThere >= kPoorLoss ||
+         line_.rollback >= kPoorRollback;
 }
 
 void Session::KeepClockWithPeer(int64_t now) {

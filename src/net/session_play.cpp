@@ -2,6 +2,8 @@
 // side's keys sent, and the hashes of both games compared once a second.
 #include "session.h"
 
+#include <algorithm>
+
 #include "state_hash.h"
 
 namespace vorlix::net {
@@ -87,6 +89,7 @@ void Session::HandlePlay(const Message& m, int64_t now) {
     peerTime_ = std::max<int64_t>(peerTime_, in->clock);
     seenLeast_ = std::min<int64_t>(seenLeast_ == kNoSeen ? INT64_MAX : seenLeast_, ls.clock() - in->clock);
     if (in->seen != kNoSeen) peerSeen_ = in->seen;
+    TakeLineFigures(*in, now);
   } else if (const auto* hash = std::get_if<Hash>(&m)) {
     if (hash->time % 1000 != 0 || hash->time == 0) return Refuse("a hash for " + std::to_string(hash->time) + " ms, not a whole second");
     if (hash->time <= lastPeerHash_) return Refuse(late(hash->time, "a hash"));
@@ -120,6 +123,12 @@ void Session::SendInputs(int64_t now) {
   in.keys.assign(unacked_.begin(), unacked_.begin() + static_cast<std::ptrdiff_t>(n));
   // With more keys waiting than one datagram holds, the promise stops at the first left out.
   in.horizon = static_cast<uint32_t>(n < unacked_.size() ? unacked_[n].time : play_->localHorizon());
+  in.number = inputsSent_++;
+  if (echoAt_ >= 0) {
+    in.echo = echo_;
+    in.echoAge = static_cast<uint16_t>(std::clamp<int64_t>(play_->clock() - echoAt_, 0, UINT16_MAX));
+  }
+  in.lost = line_.lostHere < 0 ? kLossUnknown : static_cast<uint8_t>(line_.lostHere);
   t_->SendUnreliable(Encode(in));
 }
 

@@ -54,6 +54,7 @@ void Session::ForgetPeer(int64_t now) {
   peerTime_ = play_ ? play_->clock() : 0;
   pings_.clear();
   roundTrip_ = -1;
+  ForgetLine(now);
   mine_.clear();
   theirs_.clear();
   lastHeard_ = now;

@@ -92,6 +92,33 @@ TEST_F(Wired, KeysOfBothSidesAtOneTimeApplyInOneOrder) {
   EXPECT_EQ(HashGame(a).parts, HashGame(b).parts);
 }
 
+TEST_F(Wired, AReleaseAndAPressOfOneMillisecondApplyLeftPlayerFirstOnBoth) {
+  // Space held by the left player; at one millisecond it lets go and the right player presses it.
+  // Left first, Space goes up and down again at that millisecond on both machines; each taking its
+  // own key first, the right player's machine would see no change at all.
+  for (const bool leftReleases : {true, false}) {
+    SetUp();
+    Lockstep& holder = leftReleases ? *la : *lb;
+    Lockstep& other = leftReleases ? *lb : *la;
+    Both(100);
+    Press(holder, other, vk::Space, true);
+    Both(300);
+    Press(holder, other, vk::Space, false);
+    Press(other, holder, vk::Space, true);
+    Both(600);
+    ASSERT_EQ(la->applied().size(), lb->applied().size()) << leftReleases;
+    for (size_t i = 0; i < la->applied().size(); ++i) {
+      EXPECT_EQ(la->applied()[i].time, lb->applied()[i].time) << leftReleases << " " << i;
+      EXPECT_EQ(la->applied()[i].down, lb->applied()[i].down) << leftReleases << " " << i;
+    }
+    // Left first: the left player's key decides what happens first at 400.
+    const std::vector<bool> downs = leftReleases ? std::vector<bool>{true, false, true} : std::vector<bool>{true};
+    ASSERT_EQ(la->applied().size(), downs.size()) << leftReleases;
+    for (size_t i = 0; i < downs.size(); ++i) EXPECT_EQ(la->applied()[i].down, downs[i]) << leftReleases << " " << i;
+    EXPECT_EQ(HashGame(a).parts, HashGame(b).parts) << leftReleases;
+  }
+}
+
 TEST_F(Wired, TicksWaitForThePeerAndAreNeverSkipped) {
   // The menu ticks every 100 ms. Without word from b, a plays only up to b's last horizon.
   Both(50);

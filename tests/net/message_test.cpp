@@ -18,7 +18,8 @@ std::optional<Message> RoundTrip(const Message& m) {
 TEST(NetMessage, EveryKindSurvivesEncoding) {
   const Message all[] = {
       Hello{kProtocol, "0.99", 0x0123456789ABCDEFull}, Start{-5000000000123, 500, Side::Right, 1000},
-      Inputs{4000000000u, 4000000000u, 7, 4294967200u, -12, {{3999999999u, 255, 1}, {4000000000u, 0, 0}}},
+      Inputs{4000000000u, 4000000000u, 7, 4294967200u, -12, {{3999999999u, 255, 1}, {4000000000u, 0, 0}},
+             4294967295u, 4000000001u, 65535, 100},
       Inputs{5, 9, 0, 0, INT32_MIN, {}}, Hash{3000, {0xFEDCBA9876543210ull, 1, 2, 3, 4, 5, 6, 7, 8, ~0ull}},
       Ping{77}, Pong{4294967295u}, Hello{kProtocol, "0.99", 5, Role::Watcher},
       History{{{0, 88, 1}, {0, 88, 0}, {4000000000u, 255, 1}}}, Settled{123456},
@@ -35,7 +36,11 @@ TEST(NetMessage, EveryKindSurvivesEncoding) {
   EXPECT_EQ(std::get<Hello>(*RoundTrip(Hello{kProtocol, "0.99", 0x0123456789ABCDEFull})).assets, 0x0123456789ABCDEFull);
   EXPECT_EQ(std::get<Hash>(*RoundTrip(Hash{3000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}})).parts[9], 10u);
   EXPECT_EQ(s.window, 1000);
-  const auto in = std::get<Inputs>(*RoundTrip(Inputs{10, 20, 3, 4, -12, {{15, 255, 1}, {20, 65, 0}}}));
+  const auto in = std::get<Inputs>(*RoundTrip(Inputs{10, 20, 3, 4, -12, {{15, 255, 1}, {20, 65, 0}}, 77, 9, 3, 12}));
+  EXPECT_EQ(in.number, 77u);
+  EXPECT_EQ(in.echo, 9u);
+  EXPECT_EQ(in.echoAge, 3);
+  EXPECT_EQ(in.lost, 12);
   EXPECT_EQ(in.clock, 10u);
   EXPECT_EQ(in.horizon, 20u);
   EXPECT_EQ(in.ack, 3u);
@@ -93,7 +98,8 @@ std::vector<uint8_t> With(std::vector<uint8_t> bytes, size_t at, uint8_t value) 
 }
 
 TEST(NetMessage, DecoderRefusesMalformedMessages) {
-  // Inputs of one key: head 22 bytes, the key's time at 22, code at 26, pressed at 28.
+  // Inputs of one key: head 22 bytes, the key's time at 22, code at 26, pressed at 28, then the
+  // line's figures (11 bytes: the share lost last).
   const auto key = Encode(Inputs{100, 200, 0, 0, 0, {{100, 65, 1}}});
   const auto keys = [](std::vector<Key> k) { return Encode(Inputs{100, 200, 0, 0, 0, std::move(k)}); };
   auto tooMany = keys({});
@@ -111,8 +117,9 @@ TEST(NetMessage, DecoderRefusesMalformedMessages) {
   } cases[] = {
       {"empty", {}, "an empty message"},
       {"unknown type", {99, 0, 0, 0}, "unknown type 99"},
-      {"inputs cut short", {key.begin(), key.end() - 1}, "an inputs message of 28 bytes instead of 29"},
-      {"inputs with a tail", longKey, "an inputs message of 30 bytes instead of 29"},
+      {"inputs cut short", {key.begin(), key.end() - 1}, "an inputs message of 39 bytes instead of 40"},
+      {"inputs with a tail", longKey, "an inputs message of 41 bytes instead of 40"},
+      {"inputs telling more than all lost", With(key, 39, 101), "tell 101 % lost"},
       {"inputs shorter than the head", {8, 1, 2, 3}, "shorter than its head"},
       {"more keys than allowed", tooMany, "keys, more than 32"},
       {"key code 300", keys({{100, 300, 1}}), "key code 300, beyond 255"},

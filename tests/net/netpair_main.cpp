@@ -253,7 +253,7 @@ int Run(int argc, char** argv) {
   ho.clockReading = seed;
   ho.builtIns = HashBuiltIns();
   ho.silence = 5000 * int64_t{speed};
-  ho.stall = 30000 * int64_t{speed};
+  ho.stall = 5000 * int64_t{speed};
   SessionOptions go = ho;
   go.host = false;
   host.session = std::make_unique<Session>(host.game, *host.transport, ho, host.log);
@@ -266,6 +266,15 @@ int Run(int argc, char** argv) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   };
   bool finished = false;
+  // What each game's screen says of the line, once a second: the round trip from the keys'
+  // datagrams, the last ping's, the share lost (the worse way), the longest rollback, and whether
+  // the line is called poor.
+  struct Shown {
+    std::vector<int64_t> trip, ping, lost, rollback;
+    int poor = 0;
+  };
+  Shown shown[2];
+  int64_t nextLook = 1000;
   // This program's own pauses (a busy machine not running it): stalls they explain are not the line's.
   int64_t lastRound = 0, longestPause = 0, pauses = 0;
   // Bounded twice: by the number of rounds and by the time limit.
@@ -296,6 +305,18 @@ int Run(int argc, char** argv) {
       }
     }
     finished = host.Done() && guest.Done();
+    if (real >= nextLook) {
+      nextLook += 1000;
+      for (int i = 0; i < 2; ++i) {
+        const Session& s = *(i ? guest : host).session;
+        if (s.phase() != Session::Phase::Playing || s.roundTrip() < 0) continue;
+        shown[i].trip.push_back(s.roundTrip());
+        if (s.pingRoundTrip() >= 0) shown[i].ping.push_back(s.pingRoundTrip());
+        shown[i].lost.push_back(std::max(s.line().lostHere, s.line().lostThere));
+        shown[i].rollback.push_back(s.line().rollback);
+        shown[i].poor += s.poorLine() ? 1 : 0;
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!finished) {
@@ -315,6 +336,20 @@ int Run(int argc, char** argv) {
     std::cout << "vorlix-netpair: relay carried " << relay->carried() << " datagrams, dropped " << relay->dropped() << ", "
               << relay->overtaken() << " overtaken\n";
   PrintFigures(host, guest, realMs() * speed);
+  for (int i = 0; i < 2; ++i) {
+    Shown& s = shown[i];
+    const auto most = [](const std::vector<int64_t>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); };
+    const auto least = [](const std::vector<int64_t>& v) { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); };
+    std::printf("vorlix-netpair: %s shows, over %zu seconds: round trip %lld-%lld ms (median %lld), the last ping's "
+                "%lld-%lld ms (median %lld); lost median %lld %%, most %lld %%; longest rollback median %lld ms, most %lld ms;"
+                " poor line %d s\n",
+                i ? "guest" : "host", s.trip.size(), static_cast<long long>(least(s.trip)), static_cast<long long>(most(s.trip)),
+                static_cast<long long>(Percentile(s.trip, 50)), static_cast<long long>(least(s.ping)),
+                static_cast<long long>(most(s.ping)), static_cast<long long>(Percentile(s.ping, 50)),
+                static_cast<long long>(Percentile(s.lost, 50)), static_cast<long long>(most(s.lost)),
+                static_cast<long long>(Percentile(s.rollback, 50)), static_cast<long long>(most(s.rollback)), s.poor);
+  }
+  std::fflush(stdout);
   std::cout << "vorlix-netpair: this program's loop paused longer than " << kLateMs << " ms " << pauses
             << " times, the longest " << longestPause << " ms\n";
   if (firstDifference < seconds) {

@@ -268,8 +268,8 @@ TEST_F(Table, AWatcherStaysForMinutesOfPlayAndItsRecordingReplaysToTheHostsGame)
   watcher = std::make_unique<End>(view->b(), Options(false, true));
   // Each game as it stood at each whole second.
   std::map<int64_t, std::string> hosts, watched;
-  host->session->onSecond = [&](int64_t second) { hosts[second] = StateJson(host->game); };
-  watcher->session->onSecond = [&](int64_t second) { watched[second] = StateJson(watcher->game); };
+  host->session->onSecond = [&](int64_t at) { hosts[at] = StateJson(host->game); };
+  watcher->session->onSecond = [&](int64_t at) { watched[at] = StateJson(watcher->game); };
   // Three minutes of play: a key of each player every twenty seconds, a new game on the result.
   for (int i = 0; i < 9; ++i) {
     Tap(*host, i % 3 ? vk::Up : vk::Space);
@@ -284,9 +284,9 @@ TEST_F(Table, AWatcherStaysForMinutesOfPlayAndItsRecordingReplaysToTheHostsGame)
   ASSERT_FALSE(watched.empty());
   EXPECT_GE(watched.rbegin()->first, 179000) << "the watcher follows to the end";
   size_t compared = 0;
-  for (const auto& [second, state] : watched) {
-    if (!hosts.count(second)) continue;
-    ASSERT_EQ(state, hosts[second]) << "at " << second << " ms";
+  for (const auto& [at, state] : watched) {
+    if (!hosts.count(at)) continue;
+    ASSERT_EQ(state, hosts[at]) << "at " << at << " ms";
     ++compared;
   }
   EXPECT_GE(compared, 170u);
@@ -324,6 +324,60 @@ TEST_F(Table, AWatcherThatBreaksTheRulesIsDroppedAndThePlayersPlayOn) {
   Tap(*guest, vk::W);
   Settle();
   EXPECT_EQ(StateJson(guest->game), StateJson(host->game));
+}
+
+TEST(NetRejoin, WhatAGameTakesUpIsCappedOverAllItsMessagesTogether) {
+  // A returning player and a watcher each hear a host send the keys of a game in full messages:
+  // up to the cap they are kept, one more and the caller is refused, however the keys were split.
+  for (const bool watch : {false, true}) {
+    MemoryLink link;
+    Game game;
+    std::ostringstream log;
+    Session caller(game, link.b(), Options(false, watch), log);
+    link.a().Send(Encode(Hello{kProtocol, "0.99", 7, Role::Player}));
+    History full;
+    uint32_t time = 0;
+    const auto fill = [&](size_t n) {
+      full.keys.clear();
+      for (size_t i = 0; i < n; ++i, ++time) full.keys.push_back({time, 65, static_cast<uint8_t>(time % 2 == 0)});
+    };
+    for (size_t sent = 0; sent < kMaxHistory; sent += kMaxHistoryKeys) {
+      fill(std::min(kMaxHistoryKeys, kMaxHistory - sent));
+      link.a().Send(Encode(full));
+    }
+    caller.Step(0);
+    EXPECT_EQ(caller.phase(), Session::Phase::Waiting) << watch << ": " << log.str();
+    EXPECT_EQ(log.str(), "") << watch;
+    fill(1);
+    link.a().Send(Encode(full));
+    caller.Step(10);
+    EXPECT_EQ(caller.phase(), Session::Phase::Refused) << watch;
+    EXPECT_EQ(log.str(), "vorlix: refused memory:a: a game of more than 200000 key changes to take up\n") << watch;
+  }
+}
+
+TEST_F(Table, AWatcherThatNeverGreetsLosesItsPlaceAfterTheGreetingTime) {
+  // Silent, or pinging without a word of greeting.
+  for (const bool pings : {false, true}) {
+    SetUp();
+    now = 0;
+    StartWall();
+    MemoryLink line;
+    ASSERT_TRUE(host->session->AddWatcher(line.a()));
+    const int64_t from = now;
+    host->log.str("");
+    for (; now < from + 3000; now += 50) {
+      if (pings) line.b().Send(Encode(Ping{static_cast<uint32_t>(now)}));
+      Step();
+    }
+    EXPECT_EQ(host->session->watchers(), 1u) << pings << ": the greeting time is waited";
+    EXPECT_FALSE(host->session->WatcherGone(line.a())) << pings;
+    Run(now + 200);
+    EXPECT_EQ(host->session->watchers(), 0u) << pings;
+    EXPECT_TRUE(host->session->WatcherGone(line.a())) << pings;
+    EXPECT_EQ(host->log.str(), "vorlix: a watcher is gone: no greeting\n") << pings;
+    EXPECT_EQ(host->session->phase(), Session::Phase::Playing);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Rollback: a peer key that comes late is put back where it belongs and the game shown is the
 // one lockstep would show; sessions over a late, lossy, reordering line end alike on both
 // machines and replay in the script runner; a line cut for longer than the window stalls the
-// game, which then goes on; keys of both machines at one millisecond apply in one order.
+// game, which then goes on; keys of both machines at one millisecond apply in one order; the line's
+// figures shown are the key channel's; a datagram never promises keys it left out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -332,6 +334,137 @@ TEST(NetRollback, KeysOfBothMachinesAtOneMillisecondApplyLeftPlayerFirstOnBoth) 
   EXPECT_GT(d.host->scheduler()->figures().rollbacks + d.guest->scheduler()->figures().rollbacks, 0)
       << "at least one machine heard the other's key after playing past it";
   EXPECT_EQ(d.hostStates, d.guestStates);
+}
+
+}  // namespace
+}  // namespace vorlix::net
+
+namespace vorlix::net {
+namespace {
+
+TEST(NetRollback, TheLineShownIsTheKeyChannelsRoundTripLossAndLongestRollback) {
+  // Each line's true round trip: twice its delay, plus the jitter drawn each way (half of it on
+  // the mean), plus up to a step (5 ms) each way before a datagram is read; less the few ms the
+  // clocks move meanwhile to keep together. A rollback goes back the line's one-way time, and
+  // as far again as the host's clock still stands ahead of the guest's (the guest began a
+  // one-way time later; the clocks draw together at 4 ms a second).
+  const struct {
+    LineShape shape;
+    int64_t fewestMs, mostMs;
+    int leastLost, mostLost;
+    int64_t leastRollback, mostRollback;
+    bool poor;
+  } cases[] = {
+      {{20, 0, 0, 3}, 36, 50, 0, 0, 10, 60, false},
+      {{80, 40, 20, 4}, 185, 225, 12, 28, 80, 200, true},
+      {{200, 0, 0, 5}, 395, 410, 0, 0, 200, 420, true},
+  };
+  for (const auto& c : cases) {
+    Duo d(c.shape);
+    ASSERT_TRUE(d.host->playing() && d.guest->playing());
+    // The guest's player taps a key every 300 ms: the host plays each again from its time.
+    for (int i = 0; i < 30; ++i) {
+      d.Hit(Side::Right, vk::Space, i % 2 == 0);
+      d.Run(d.now + 300);
+    }
+    const std::string name = "delay " + std::to_string(c.shape.delay) + ", loss " + std::to_string(c.shape.lossPercent);
+    EXPECT_GE(d.host->roundTrip(), c.fewestMs) << name;
+    EXPECT_LE(d.host->roundTrip(), c.mostMs) << name;
+    EXPECT_GE(d.guest->roundTrip(), c.fewestMs) << name;
+    EXPECT_LE(d.guest->roundTrip(), c.mostMs) << name;
+    for (const Session* s : {d.host.get(), d.guest.get()}) {
+      EXPECT_GE(s->line().lostHere, c.leastLost) << name;
+      EXPECT_LE(s->line().lostHere, c.mostLost) << name;
+      EXPECT_GE(s->line().lostThere, c.leastLost) << name;
+      EXPECT_LE(s->line().lostThere, c.mostLost) << name;
+      EXPECT_EQ(s->poorLine(), c.poor) << name;
+      EXPECT_EQ(s->Status().ends_with(", poor line"), c.poor) << name << ": " << s->Status();
+    }
+    EXPECT_GE(d.host->line().rollback, c.leastRollback) << name;
+    EXPECT_LE(d.host->line().rollback, c.mostRollback) << name;
+    d.ExpectAlike(name);
+  }
+}
+
+}  // namespace
+}  // namespace vorlix::net
+
+namespace vorlix::net {
+namespace {
+
+// The Inputs one end sends, as the line carries them: which keys each carried and what it promised.
+class InputsSeen : public Transport {
+ public:
+  explicit InputsSeen(Transport& inner) : inner_(inner) {}
+  void Send(const std::vector<uint8_t>& bytes) override { inner_.Send(bytes); }
+  void SendUnreliable(const std::vector<uint8_t>& bytes) override {
+    std::string why;
+    if (const auto m = Decode(bytes.data(), bytes.size(), why); m && std::holds_alternative<Inputs>(*m)) {
+      const Inputs& in = std::get<Inputs>(*m);
+      sent.push_back(in);
+      for (size_t i = 0; i < in.keys.size(); ++i) times[in.first + static_cast<uint32_t>(i)] = in.keys[i].time;
+    }
+    inner_.SendUnreliable(bytes);
+  }
+  std::optional<TransportEvent> Poll() override { return inner_.Poll(); }
+  void Close(CloseReason why) override { inner_.Close(why); }
+  std::vector<Inputs> sent;
+  std::map<uint32_t, uint32_t> times;  // each key's time, by its number
+
+ private:
+  Transport& inner_;
+};
+
+TEST(NetRollback, KeysPiledUpBehindACutLineNeverLetADatagramPromiseKeysItLeftOut) {
+  // The line is cut for a second while the guest's player changes keys fifty times: more than one
+  // datagram carries. Each datagram's horizon stops at the first key it left out.
+  Line line({30, 10, 0, 9});
+  InputsSeen guestEnd(line.b());
+  SessionOptions h;
+  h.host = true;
+  h.version = "0.99";
+  h.clockReading = 77;
+  h.builtIns = 7;
+  SessionOptions j = h;
+  j.host = false;
+  Game hostGame, guestGame;
+  std::ostringstream hostLog, guestLog;
+  Session host(hostGame, line.a(), h, hostLog), guest(guestGame, guestEnd, j, guestLog);
+  int64_t now = 0;
+  const auto run = [&](int64_t until, const std::function<void()>& each = [] {}) {
+    for (; now <= until; now += 5) {
+      line.SetNow(now);
+      host.Step(now);
+      guest.Step(now);
+      each();
+    }
+  };
+  run(1000);
+  ASSERT_TRUE(host.playing() && guest.playing());
+  line.cut = true;
+  int changes = 0;
+  run(2000, [&] {
+    if (now % 20 == 0 && changes < 50) guest.Key(vk::Space, ++changes % 2 == 1, now);
+  });
+  line.cut = false;
+  run(4000);
+  ASSERT_EQ(changes, 50);
+  EXPECT_EQ(guest.keysSent(), 50u);
+  EXPECT_EQ(host.keysHeard(), 50u) << "every key came once the line was back";
+  size_t full = 0;
+  for (const Inputs& in : guestEnd.sent) {
+    const uint32_t next = in.first + static_cast<uint32_t>(in.keys.size());
+    if (next >= guest.keysSent()) continue;
+    ++full;
+    ASSERT_TRUE(guestEnd.times.count(next));
+    EXPECT_LE(in.horizon, guestEnd.times[next]) << "a datagram of keys " << in.first << " to " << next - 1
+                                                << " promised past key " << next;
+  }
+  EXPECT_GT(full, 10u) << "datagrams that could not carry every key waiting";
+  EXPECT_EQ(hostLog.str(), "");
+  run(5000);
+  EXPECT_EQ(host.apartAt(), -1);
+  EXPECT_GE(host.lastAgreed(), 4000) << "both games compared their seconds and agreed";
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ meet through that meeting server instead: the host opens a room, its code goes f
 stderr to the guest's --room, and the captions say the game goes directly. With --comeback as
 well: a third window watches the game (--watch) from its middle; the guest's program is killed,
 the host's window stands on a counting-down pause screen, a new guest comes back with the same
---room, and the host, the returning guest and the watcher end on the same picture."""
+--room, and the host, the returning guest and the watcher end on the same picture; vorlix-script on
+the watcher's recording reaches its state and picture."""
 import os
 import re
 import socket
@@ -151,7 +152,10 @@ def comeback(a, port):
             tap(session, h, 'Down')
         tap(session, h, 'Left')
         tap(session, h, 'space', after=1.0)
-        watcher = session.start([a.vorlix] + online + ['--watch', code], subprocess.DEVNULL, subprocess.DEVNULL)
+        # The watcher keeps what it watched: vorlix-script on its recording reaches its last state.
+        kept = os.path.join(a.work, 'watcher.vsc'), os.path.join(a.work, 'watcher-state.json')
+        watcher = session.start([a.vorlix] + online + ['--watch', code, '--record', kept[0], '--state-on-exit', kept[1]],
+                                subprocess.DEVNULL, subprocess.DEVNULL)
         v = window_of(session, watcher)
         session.run('xdotool', 'windowmove', '--sync', str(v), '0', '420')
         wait_caption(session, v, re.escape(CAPTION) + r' - watching(: \d+ ms)? \(through the server\'s relay\)')
@@ -208,6 +212,10 @@ def comeback(a, port):
         for w, p in ((v, watcher), (b, back), (h, host)):
             session.close(w)
             check(wait_exit(p) == 0, 'a window did not end cleanly')
+        state, frame = run_script(a.script, open(kept[0]).read(), a.work, 'watcher-replayed')
+        check(state == open(kept[1]).read().strip(), 'vorlix-script on the watcher\'s recording ends in another state than its window')
+        check(alike(watched, frame), 'vorlix-script on the watcher\'s recording ends on another picture')
+        print('watcher: vorlix-script on its recording reaches its state and its last picture')
 
 
 def play(a, port, join):
