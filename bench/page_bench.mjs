@@ -3,9 +3,10 @@
 //   on, and BUILD/node/node_modules holding puppeteer-core; NATIVE_BENCH: build/vorlix-bench)
 // Prints the page's size, navigation to first frame, the play tick and the composition in wasm
 // beside the native build's (three rounds, each native then wasm, wall-clock time as the browser
-// measures it), and the browser's CPU on the menu and in a WALL game.
+// measures it), and the browser's CPU on about:blank, the menu, a WALL game and that game paused.
+// With --cpu only the CPU; VORLIX_CPU_SECONDS sets each phase's length (30 s).
 import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, mkdtempSync } from 'node:fs';
+import { readFileSync, readdirSync, mkdtempSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -17,13 +18,18 @@ const puppeteer = createRequire(join(build, 'node') + '/')('puppeteer-core');
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Size of the page's folder, raw and as gzip -9 would send it.
+const cpuOnly = process.argv.includes('--cpu');
+const seconds = Number(process.env.VORLIX_CPU_SECONDS || 30);
+
+// Size of the page's folder, raw and as gzip -9 would send it (a folder's files summed).
 let raw = 0, gzip = 0;
-for (const f of readdirSync(join(build, 'page'))) {
-  const bytes = readFileSync(join(build, 'page', f));
+for (const f of readdirSync(join(build, 'page'), { recursive: true }).sort()) {
+  const path = join(build, 'page', f);
+  if (statSync(path).isDirectory()) continue;
+  const bytes = readFileSync(path);
   raw += bytes.length;
   gzip += gzipSync(bytes, { level: 9 }).length;
-  console.log(`size ${f}: ${bytes.length} raw, ${gzipSync(bytes, { level: 9 }).length} gzip`);
+  if (!cpuOnly) console.log(`size ${f}: ${bytes.length} raw, ${gzipSync(bytes, { level: 9 }).length} gzip`);
 }
 console.log(`size total: ${raw} raw, ${gzip} gzip`);
 
@@ -37,6 +43,7 @@ const browser = await puppeteer.launch({
     '--disable-component-update', '--disable-sync', '--window-size=1280,900'],
 });
 
+if (!cpuOnly) {
 // Navigation to the first frame on the canvas, with the cache off: ten loads.
 const firsts = [];
 for (let i = 0; i < 10; ++i) {
@@ -77,9 +84,10 @@ for (let round = 1; round <= 3; ++round) {
     console.log(`round ${round} ${name}: native ${n[name].real.toFixed(1)} us (cpu ${n[name].cpu.toFixed(1)}), wasm ${w[name].toFixed(1)} us, ${(w[name] / n[name].real).toFixed(2)}x`);
   console.log(`round ${round} load: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 }
+}
 
-// The browser's CPU (every process of this profile) on the menu and in a WALL game with both
-// players' down keys held, 30 s each.
+// The browser's CPU (every process of this profile): about:blank, then the page on the menu, in a
+// WALL game with both players' down keys held, and that game paused; each minus about:blank too.
 function cpuTicks() {
   let total = 0;
   for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
@@ -91,29 +99,40 @@ function cpuTicks() {
   }
   return total;
 }
-async function share(what, seconds) {
-  const t0 = cpuTicks(), w0 = Date.now();
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
+let blank = null;
+async function share(what) {
+  const t0 = cpuTicks(), w0 = Date.now(), l0 = load();
   await sleep(seconds * 1000);
-  const cpu = (cpuTicks() - t0) / 100, wall = (Date.now() - w0) / 1000;
-  console.log(`cpu ${what}: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ${(100 * cpu / wall).toFixed(1)} % of one core`);
+  const cpu = (cpuTicks() - t0) / 100, wall = (Date.now() - w0) / 1000, percent = 100 * cpu / wall;
+  const net = blank === null ? '' : `, ${(percent - blank).toFixed(2)} % more than about:blank`;
+  console.log(`cpu ${what}: ${cpu.toFixed(2)} s in ${wall.toFixed(1)} s, ${percent.toFixed(2)} % of one core${net} (load ${l0}..${load()})`);
+  return percent;
 }
 {
   const page = await browser.newPage();
+  await page.goto('about:blank');
+  await sleep(1000);
+  blank = await share('about:blank');
   const cdp = await page.createCDPSession();
   const key = (type, code, key, vk) => cdp.send('Input.dispatchKeyEvent', { type, code, key, windowsVirtualKeyCode: vk });
   await page.goto(base + 'page/?fresh');
   await page.waitForFunction(() => window.vorlixPage && window.vorlixPage.firstFrameAt() !== null);
   await sleep(1000);
-  await share('menu', 30);
+  await share('menu');
   await key('rawKeyDown', 'ArrowRight', 'ArrowRight', 39); await sleep(100); await key('keyUp', 'ArrowRight', 'ArrowRight', 39);
   await sleep(100);
   await key('keyDown', 'Space', ' ', 32); await sleep(100); await key('keyUp', 'Space', ' ', 32);
   await sleep(500);
   await key('keyDown', 'KeyX', 'x', 88);
   await key('rawKeyDown', 'ArrowDown', 'ArrowDown', 40);
-  await share('WALL game, keys held', 30);
+  await share('WALL game, keys held');
   const s = await page.evaluate(() => window.vorlixPage.state());
   console.log(`(game still running at the end: ${s.timers.Timer1 > 0})`);
+  await key('rawKeyDown', 'Pause', 'Pause', 19); await key('keyUp', 'Pause', 'Pause', 19);
+  await sleep(500);
+  await share('WALL game paused');
+  console.log(`(paused: ${await page.evaluate(() => window.vorlixPage.paused())})`);
 }
 await browser.close();
 server.close();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The web page's figures for bench/README.md: builds the page and the page benchmark with Emscripten
 # into build-web-bench/ (timing the build), installs the tests' browser driver there, and runs
-# bench/page_bench.mjs in the system's headless Chromium.
+# bench/page_bench.mjs in the system's headless Chromium. `web.sh --cpu`: the browser's CPU only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -16,5 +16,5 @@ cp tests/web/package.json tests/web/package-lock.json build-web-bench/node/
 (cd build-web-bench/node && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 # The native side: vorlix-bench of a Release build (bench/run.sh builds one in build-bench/).
 native=${VORLIX_BENCH:-build-bench/vorlix-bench}
-[ -x "$native" ] || { cmake -S . -B build-bench -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build-bench -j"$(nproc)" --target vorlix-bench >/dev/null; }
-node bench/page_bench.mjs build-web-bench "$native"
+[ "${1:-}" = --cpu ] || [ -x "$native" ] || { cmake -S . -B build-bench -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build-bench -j"$(nproc)" --target vorlix-bench >/dev/null; }
+node bench/page_bench.mjs build-web-bench "$native" "$@"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cue_table.h"
 #include "demos.h"
 #include "state_json.h"
 #include "web_keys.h"
@@ -73,6 +74,40 @@ EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* 
 }
 
 EMSCRIPTEN_KEEPALIVE void vorlix_close(WebPage* page) { delete page; }
+
+// Whether the sound was left on; what was saved is kept for the next visit (a fresh start: on, kept nowhere).
+EMSCRIPTEN_KEEPALIVE int vorlix_memory_sound(WebMemory* kept) { return kept->memory().settings().sound ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void vorlix_memory_keep_sound(WebMemory* kept, int on) {
+  kept->memory().settings().sound = on != 0;
+  kept->memory().SaveSettings();
+}
+
+// The cue table: how many cues, and the sound file (sounds/NAME.wav) and name of cue `i`.
+EMSCRIPTEN_KEEPALIVE int vorlix_cue_count() { return vorlix::cues::kCueCount; }
+EMSCRIPTEN_KEEPALIVE const char* vorlix_cue_sound(int i) { return vorlix::cues::kCueTable.at(static_cast<size_t>(i)).sound; }
+EMSCRIPTEN_KEEPALIVE const char* vorlix_cue_name(int i) { return vorlix::cues::kCueTable.at(static_cast<size_t>(i)).name; }
+
+EMSCRIPTEN_KEEPALIVE void vorlix_set_sound(WebPage* page, int on) { page->SetSound(on != 0); }
+// 1 when the key at `code` typing `key` is the mute key.
+EMSCRIPTEN_KEEPALIVE int vorlix_mute_key(WebPage* page, const char* code, const char* key) {
+  return page->IsMuteKey(vorlix::web::PlaceOfCode(code), vorlix::web::TypedKeyOf(key)) ? 1 : 0;
+}
+// The cues heard since the last call as int32 triples (game ms, cue, place as cues::Place) after
+// their count; the page reads them before its next call.
+EMSCRIPTEN_KEEPALIVE const int32_t* vorlix_take_cues(WebPage* page) {
+  static_assert(sizeof(int32_t) == 4);
+  auto& out = page->cueScratch();
+  out.assign(1, 0);
+  for (const auto& h : page->TakeCues()) {
+    out.push_back(static_cast<int32_t>(h.at));
+    out.push_back(static_cast<int32_t>(h.cue.cue));
+    out.push_back(static_cast<int32_t>(h.cue.place));
+  }
+  out[0] = static_cast<int32_t>((out.size() - 1) / 3);
+  return out.data();
+}
+// The game's time of its next tick or queued key, or -1 when nothing is due.
+EMSCRIPTEN_KEEPALIVE double vorlix_next_due(WebPage* page) { return static_cast<double>(page->NextDue()); }
 
 EMSCRIPTEN_KEEPALIVE void vorlix_advance(WebPage* page, double now) { page->Advance(Ms(now)); }
 

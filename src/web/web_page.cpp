@@ -52,8 +52,34 @@ void WebPage::Settle() {
 
 void WebPage::Advance(int64_t now) {
   if (now <= g_.win.now()) return;
-  seat_->AdvanceTo(now);
+  Run(now);
   Settle();
+}
+
+// The game up to `t`; with the sound on one tick or queued key at a time, each step's cues heard.
+void WebPage::Run(int64_t t) {
+  if (sound_)
+    for (int64_t n = seam_.NextTime(); n >= 0 && n <= t; n = seam_.NextTime()) {
+      seat_->AdvanceTo(n);
+      Heard();
+    }
+  seat_->AdvanceTo(t);
+  Heard();
+}
+
+void WebPage::Heard() {
+  if (!sound_) return;
+  const cues::Look now = cues::LookAt(g_);
+  for (const cues::CueAt& c : cues::Between(look_, now)) heard_.push_back({g_.win.now(), c});
+  look_ = now;
+}
+
+bool WebPage::IsMuteKey(int16_t place, int16_t typed) const { return typed == 'M' && settings::PlayerKeyAt(keys_, place) < 0; }
+
+void WebPage::SetSound(bool on) {
+  sound_ = on;
+  look_ = cues::LookAt(g_);
+  heard_.clear();
 }
 
 // Ticks that fell due before an event's stamp come first, as on a loop that never sleeps late.
@@ -71,7 +97,7 @@ bool WebPage::Key(bool down, int16_t place, int16_t typed, bool repeat, int64_t 
   for (int i = 0; i < codes.count; ++i)
     seam_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, down ? input::EventKind::Press : input::EventKind::Release, codes.code[i]));
   if (codes.count == 0) return false;
-  seat_->AdvanceTo(g_.win.now());
+  Run(g_.win.now());
   Settle();
   return true;
 }
@@ -79,7 +105,7 @@ bool WebPage::Key(bool down, int16_t place, int16_t typed, bool repeat, int64_t 
 void WebPage::FocusLost(int64_t at, int64_t now) {
   Catch(at, now);
   seam_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, input::EventKind::FocusLost));
-  seat_->AdvanceTo(g_.win.now());
+  Run(g_.win.now());
   Settle();
 }
 
@@ -101,7 +127,7 @@ void WebPage::PostPad(const std::vector<pads::KeyChange>& changes) {
     }
     seam_.Post(input::KeyEvent(g_.win.now(), source, c.down ? input::EventKind::Press : input::EventKind::Release, c.key));
   }
-  seat_->AdvanceTo(g_.win.now());
+  Run(g_.win.now());
   Settle();
 }
 
@@ -120,7 +146,7 @@ void WebPage::PadRemoved(int32_t pad, int64_t at, int64_t now) {
   PostPad(slots_.Removed(pad));
   pads_.erase(std::find_if(pads_.begin(), pads_.end(), [pad](const auto& p) { return p.first == pad; }));
   seam_.Post(input::KeyEvent(g_.win.now(), source, input::EventKind::Leave));
-  seat_->AdvanceTo(g_.win.now());
+  Run(g_.win.now());
 }
 
 void WebPage::PadButton(int32_t pad, int button, bool down, int64_t at, int64_t now) {
@@ -135,10 +161,14 @@ void WebPage::PadAxis(int32_t pad, int axis, int value, int64_t at, int64_t now)
   PostPad(slots_.AxisMoved(pad, axis == 0 ? pads::Axis::LeftX : pads::Axis::LeftY, value));
 }
 
+// A timer's tick often presents panels that come out as they were: the canvas is drawn only when
+// the composed picture differs from the one it shows.
 bool WebPage::TakeFrame() {
   if (!g_.win.dirty() && !rgba_.empty()) return false;
   g_.win.Compose(frame_);
   g_.win.ClearDirty();
+  if (!rgba_.empty() && frame_.pixels == shown_.pixels) return false;
+  shown_.pixels = frame_.pixels;
   rgba_.resize(frame_.pixels.size() * 4);
   uint8_t* out = rgba_.data();
   for (const uint32_t p : frame_.pixels) {

@@ -19,12 +19,17 @@
 //   session will replay from a fresh start instead.
 // - A pad is one more source of keys through pads::PadSlots, sharing the keys the keyboard may play,
 //   as the desktop's pads do.
+// - With the sound on, the game runs one tick or queued key at a time and the cues of each step
+//   (src/cues) wait, stamped with the game's time, until TakeCues(); muted, nothing is looked at.
+// - NextDue() is when the game next needs the clock: the page sleeps until then and no longer.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cues.h"
 #include "demos.h"
 #include "game.h"
 #include "input_seam.h"
@@ -66,7 +71,22 @@ class WebPage {
   void PadButton(int32_t pad, int button, bool down, int64_t at, int64_t now);
   void PadAxis(int32_t pad, int axis, int value, int64_t at, int64_t now);
 
-  // Composes the frame when the game changed it since the last one; true then.
+  // M mutes unless a player's key sits where the browser's `code` is.
+  bool IsMuteKey(int16_t place, int16_t typed) const;
+  // Sound on or off from the game's time now; the next cue is named from now.
+  void SetSound(bool on);
+  bool sound() const { return sound_; }
+  // The cues named since the last call, in order.
+  struct HeardCue {
+    int64_t at;
+    cues::CueAt cue;
+  };
+  std::vector<HeardCue> TakeCues() { return std::exchange(heard_, {}); }
+  // The game's time of the next tick or queued key, or -1 when nothing is due.
+  int64_t NextDue() const { return seam_.NextTime(); }
+
+  // Composes the frame when the game presented since the last call; true when it differs from the
+  // last one taken.
   bool TakeFrame();
   const std::vector<uint8_t>& rgba() const { return rgba_; }
 
@@ -80,10 +100,13 @@ class WebPage {
   Game& game() { return g_; }
   // Where the exports keep a text they hand out, until the next one.
   std::string& scratch() { return scratch_; }
+  std::vector<int32_t>& cueScratch() { return cueScratch_; }
   const computer::Seat& seat() const { return *seat_; }
 
  private:
   void Catch(int64_t at, int64_t now);
+  void Run(int64_t t);
+  void Heard();
   void Settle();
   void PostPad(const std::vector<pads::KeyChange>& changes);
   input::SourceId PadSource(int32_t pad);
@@ -101,9 +124,13 @@ class WebPage {
   settings::Bindings keys_;
   pads::PadSlots slots_;
   std::vector<std::pair<int32_t, input::SourceId>> pads_;
-  Surface frame_;
+  Surface frame_, shown_;
   std::vector<uint8_t> rgba_;
   std::string scratch_;
+  bool sound_ = false;
+  cues::Look look_;
+  std::vector<HeardCue> heard_;
+  std::vector<int32_t> cueScratch_;
 };
 
 // "vorlix 0.99 session recorded 2026-12-13 15:20:00 UTC in a web page": the recording's first line.

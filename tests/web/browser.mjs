@@ -20,7 +20,8 @@ export function options(argv) {
   return o;
 }
 
-// Chromium with a profile of its own and nothing that talks to the network by itself.
+// Chromium with a profile of its own and nothing that talks to the network by itself; a test may
+// add switches of its own in o.chromiumArgs.
 export async function openBrowser(o, width = 1280, height = 800) {
   const { serve } = await import(pathToFileURL(resolve(o.serve)).href);
   const server = await serve(o.page, 0);
@@ -31,11 +32,11 @@ export async function openBrowser(o, width = 1280, height = 800) {
     userDataDir: profile,
     defaultViewport: { width, height, deviceScaleFactor: 1 },
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--window-size=${width},${height}`],
+      '--disable-component-update', '--disable-sync', `--window-size=${width},${height}`, ...(o.chromiumArgs || [])],
   });
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
-    browser, url,
+    browser, url, server,
     async close() {
       await browser.close();
       server.close();

@@ -1,5 +1,9 @@
 // The page's front end, appended to Emscripten's script: the canvas, the browser's keys, pads and
-// clock, pausing, and the replay buttons, over the exports of src/web/web_exports.cpp.
+// clock, pausing, sound, and the replay buttons, over the exports of src/web/web_exports.cpp.
+//
+// The page sleeps between the game's ticks: it wakes when the next tick or queued key is due (a
+// timeout, never an animation frame), on the player's events, and every animation frame only while
+// a gamepad is plugged in (the Gamepad API has no events for buttons). Paused or hidden, nothing runs.
 (function () {
   'use strict';
 
@@ -10,7 +14,12 @@
   const KEPT_FROM_BROWSER = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'PageUp', 'PageDown',
     'Home', 'End', 'Slash', 'Quote', 'Backspace']);
   const KEYS_HELP = 'Left player W A D X (T gives up), right player the arrow keys (P gives up); Space starts, ' +
-    'Escape goes back; on the menu C and L choose the computer; Pause pauses.';
+    'Escape goes back; on the menu C and L choose the computer; Pause pauses; M mutes.';
+  // The desktop's pan: the near side whole, the far side about 8 dB lower (cues::Place order:
+  // centre, left, right, both).
+  const FAR = 96 / 255;
+  const PAN = [[1, 1], [1, FAR], [FAR, 1], [1, 1]];
+  const VOICES = 8;  // as the desktop's mixer: a ninth cue while eight sound is dropped
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -25,6 +34,12 @@
   let message = '';      // what the last action told the player, shown until the next one
   let firstFrameAt = null;
   const pads = new Map(); // gamepad index -> last buttons and axes sent
+  let wake = null;       // the timeout of the next due tick
+  let padFrame = null;   // the animation frame that polls plugged-in pads
+  let shownTitle = '';
+  // The sound: on or off as saved; the AudioContext is made at the player's first gesture, as
+  // browsers allow sound only after one.
+  const sound = { on: true, context: null, buffers: [], voices: 0 };
 
   // The game's clock at performance time t: ms since the start, paused time left out.
   function clock(t) {
@@ -62,7 +77,8 @@
 
   function showStatus() {
     if (!page) return;
-    document.title = UTF8ToString(_vorlix_caption(page));
+    const title = UTF8ToString(_vorlix_caption(page));
+    if (title !== shownTitle) document.title = shownTitle = title;
     let text = _vorlix_replaying(page) ? (demoStage ? 'Demo of stage ' + demoStage + ': the keyboard takes over when the stage is cleared.'
       : 'Replaying a recording: the keyboard takes over at its end.') : KEYS_HELP;
     if (pads.size) text += ' Gamepads: ' + pads.size + '.';
@@ -94,8 +110,10 @@
     $('paused').hidden = true;
     // Pads already plugged in arrive again in the new session.
     pads.clear();
+    _vorlix_set_sound(page, sound.on ? 1 : 0);
     present();
     showStatus();
+    schedule();
     return true;
   }
 
@@ -105,7 +123,10 @@
     _vorlix_focus_lost(page, now, now);
     pausedAt = performance.now();
     $('paused').hidden = false;
-    present();
+    after();
+    schedule();
+    // A paused page holds its sound, whose mixing would otherwise run on through the pause.
+    if (sound.context && sound.context.state === 'running') sound.context.suspend();
   }
 
   function resume() {
@@ -113,6 +134,8 @@
     pausedFor += performance.now() - pausedAt;
     pausedAt = null;
     $('paused').hidden = true;
+    schedule();
+    if (sound.on && sound.context && sound.context.state === 'suspended') sound.context.resume().catch(() => {});
   }
 
   function toggleFullscreen() {
@@ -136,17 +159,25 @@
     if (e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.target instanceof HTMLInputElement) return;
     if (KEPT_FROM_BROWSER.has(e.code)) e.preventDefault();
+    // M mutes on every screen, also in a pause, and never reaches the game or its recording.
+    if (ccall('vorlix_mute_key', 'number', ['number', 'string', 'string'], [page, e.code, e.key])) {
+      if (down && !e.repeat) toggleSound();
+      e.preventDefault();
+      return;
+    }
     if (pausedAt !== null) return;
     const now = clock(performance.now());
     const took = ccall('vorlix_key', 'number', ['number', 'number', 'string', 'string', 'number', 'number', 'number'],
       [page, down ? 1 : 0, e.code, e.key, e.repeat ? 1 : 0, clock(e.timeStamp), now]);
     if (took) e.preventDefault();
-    present();
-    showStatus();
+    after();
+    schedule();
   }
 
+  // True when a pad came, went or changed.
   function pollPads(now) {
-    if (!navigator.getGamepads) return;
+    if (!navigator.getGamepads) return false;
+    let changed = false;
     const seen = new Set();
     for (const pad of navigator.getGamepads()) {
       if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
@@ -156,17 +187,24 @@
         last = { buttons: [], axes: [0, 0] };
         pads.set(pad.index, last);
         _vorlix_pad_added(page, pad.index, now);
+        changed = true;
       }
       // (No destructuring in for-of: Emscripten's minifier drops it.)
       for (const standard in PAD_BUTTONS) {
         const button = PAD_BUTTONS[standard];
         const pressed = !!(pad.buttons[standard] && pad.buttons[standard].pressed);
-        if (pressed !== !!last.buttons[standard]) _vorlix_pad_button(page, pad.index, button, pressed ? 1 : 0, now);
+        if (pressed !== !!last.buttons[standard]) {
+          _vorlix_pad_button(page, pad.index, button, pressed ? 1 : 0, now);
+          changed = true;
+        }
         last.buttons[standard] = pressed;
       }
       for (let axis = 0; axis < 2; ++axis) {
         const value = Math.max(-32768, Math.min(32767, Math.round((pad.axes[axis] || 0) * 32767)));
-        if (value !== last.axes[axis]) _vorlix_pad_axis(page, pad.index, axis, value, now);
+        if (value !== last.axes[axis]) {
+          _vorlix_pad_axis(page, pad.index, axis, value, now);
+          changed = true;
+        }
         last.axes[axis] = value;
       }
     }
@@ -174,18 +212,119 @@
       if (seen.has(index)) continue;
       pads.delete(index);
       _vorlix_pad_removed(page, index, now);
+      changed = true;
+    }
+    return changed;
+  }
+
+  // After anything that ran the game: its cues heard, its frame shown, the status kept.
+  function after() {
+    heardCues();
+    present();
+    showStatus();
+  }
+
+  // One wake: the game up to now, then sleep until its next tick.
+  function step() {
+    wake = null;
+    if (page && pausedAt === null) {
+      const now = clock(performance.now());
+      pollPads(now);
+      _vorlix_advance(page, now);
+      after();
+    }
+    schedule();
+  }
+
+  // Sleeps until the game's next tick or queued key (none while paused or with nothing due).
+  function schedule() {
+    if (wake !== null) clearTimeout(wake);
+    wake = null;
+    if (!page || pausedAt !== null) return;
+    if (pads.size && padFrame === null) padFrame = requestAnimationFrame(padPoll);
+    const due = _vorlix_next_due(page);
+    if (due < 0) return;
+    // performance.now() of the due time; a wake a moment early finds nothing due and sleeps again.
+    const wait = Math.ceil(origin + pausedFor + due - performance.now());
+    wake = setTimeout(step, Math.max(0, wait));
+  }
+
+  function padPoll() {
+    padFrame = null;
+    if (!page || pausedAt !== null || !pads.size) return;
+    const now = clock(performance.now());
+    if (pollPads(now)) {
+      after();
+      schedule();
+    }
+    if (pads.size && padFrame === null) padFrame = requestAnimationFrame(padPoll);
+  }
+
+  // The sound of every cue the game named since the last look, played now.
+  function heardCues() {
+    if (!page) return;
+    const at = _vorlix_take_cues(page) >> 2;
+    const count = HEAP32[at];
+    for (let i = 0; i < count; ++i) play(HEAP32[at + 2 + 3 * i], HEAP32[at + 3 + 3 * i]);
+  }
+
+  function play(cue, place) {
+    const context = sound.context, buffer = sound.buffers[cue];
+    if (!sound.on || !context || context.state !== 'running' || !buffer || sound.voices >= VOICES) return;
+    const source = new AudioBufferSourceNode(context, { buffer: buffer });
+    const merger = new ChannelMergerNode(context, { numberOfInputs: 2 });
+    PAN[place].forEach((gain, side) => {
+      const g = new GainNode(context, { gain: gain, channelCount: 1, channelCountMode: 'explicit' });
+      source.connect(g);
+      g.connect(merger, 0, side);
+    });
+    merger.connect(context.destination);
+    ++sound.voices;
+    source.onended = () => {
+      --sound.voices;
+      merger.disconnect();
+    };
+    source.start();
+  }
+
+  // Called in a player's gesture: the browser lets the page's sound start now.
+  function startAudio() {
+    if (!sound.on) return;
+    if (sound.context) {
+      if (sound.context.state === 'suspended' && pausedAt === null) sound.context.resume().catch(() => {});
+      return;
+    }
+    if (!window.AudioContext) return;
+    try {
+      sound.context = new AudioContext({ latencyHint: 'interactive' });
+    } catch (e) {
+      tell('No sound: ' + e.message + '.');
+      return;
+    }
+    const count = _vorlix_cue_count();
+    for (let i = 0; i < count; ++i) {
+      const name = UTF8ToString(_vorlix_cue_sound(i));
+      fetch('sounds/' + name + '.wav')
+        .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status))))
+        .then((bytes) => sound.context.decodeAudioData(bytes))
+        .then((buffer) => { sound.buffers[i] = buffer; })
+        .catch(() => { /* that cue stays silent; the rest play */ });
     }
   }
 
-  function tick(t) {
-    if (page && pausedAt === null) {
-      const now = clock(t);
-      pollPads(now);
-      _vorlix_advance(page, now);
-      present();
-      showStatus();
-    }
-    requestAnimationFrame(tick);
+  // M or the button: the sound off or on, kept for the next visit.
+  function toggleSound() {
+    sound.on = !sound.on;
+    if (page) _vorlix_set_sound(page, sound.on ? 1 : 0);
+    if (kept) _vorlix_memory_keep_sound(kept, sound.on ? 1 : 0);
+    if (sound.on) startAudio();
+    else if (sound.context && sound.context.state === 'running') sound.context.suspend();
+    showSound();
+  }
+
+  function showSound() {
+    const button = $('sound');
+    button.textContent = sound.on ? 'Sound: on (M)' : 'Sound: off (M)';
   }
 
   function saveReplay() {
@@ -212,11 +351,24 @@
     canvas.focus();
   }
 
+  // The service worker keeps this build's files for offline play; a new build served takes over at
+  // once in the worker, and the page says that the next load brings it.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    const had = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (had) tell('A new version of the game is here: it starts when the page is loaded again.');
+    });
+    navigator.serviceWorker.register('sw.js').catch(() => { /* the page plays on, online only */ });
+  }
+
   function start() {
     const query = new URLSearchParams(location.search);
     const demo = parseInt(query.get('demo') || '0', 10);
     // ?fresh: nothing saved enters the game and nothing is saved, as the desktop's --fresh.
     if (!query.has('fresh')) kept = _vorlix_memory_open();
+    sound.on = kept ? _vorlix_memory_sound(kept) !== 0 : true;
+    showSound();
     const warnings = kept ? UTF8ToString(_vorlix_memory_warnings(kept)).trim() : '';
     if (!(demo && open({ demo: demo }))) {
       const why = message;
@@ -234,11 +386,16 @@
       if (!page || pausedAt !== null) return;
       const now = clock(performance.now());
       _vorlix_focus_lost(page, now, now);
-      present();
+      after();
+      schedule();
     });
     // A hidden tab stops the clock, as a minimised window does, until the player plays on.
     document.addEventListener('visibilitychange', () => { if (document.hidden) pause(); });
     canvas.addEventListener('mousedown', () => resume());
+    // The gestures after which a browser lets a page's sound start.
+    for (const type of ['keydown', 'pointerdown', 'touchend']) window.addEventListener(type, startAudio, true);
+    $('sound').addEventListener('click', () => { toggleSound(); canvas.focus(); });
+    window.addEventListener('gamepadconnected', () => step());
     $('save').addEventListener('click', () => { saveReplay(); canvas.focus(); });
     $('fullscreen').addEventListener('click', () => { toggleFullscreen(); canvas.focus(); });
     $('load').addEventListener('change', (e) => { loadReplay(e.target.files[0]); e.target.value = ''; });
@@ -253,9 +410,13 @@
       time: () => _vorlix_time(page),
       paused: () => pausedAt !== null,
       firstFrameAt: () => firstFrameAt,
+      clock: () => clock(performance.now()),
+      sound: () => ({ on: sound.on, state: sound.context ? sound.context.state : 'none',
+        loaded: sound.buffers.filter(Boolean).length }),
     };
     canvas.focus();
-    requestAnimationFrame(tick);
+    schedule();
+    keepOffline();
   }
 
   Module.onRuntimeInitialized = start;

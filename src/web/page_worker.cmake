@@ -1,0 +1,18 @@
+# Writes the page's service worker (sw.js) into PAGE from TEMPLATE: the list of the page's own files
+# and a build name made of their hashes, so that every new build is a new worker.
+file(GLOB_RECURSE files RELATIVE ${PAGE} ${PAGE}/*)
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+set(hashes "")
+set(VORLIX_FILES "")
+foreach(f ${files})
+  file(SHA256 ${PAGE}/${f} h)
+  string(APPEND hashes "${f} ${h}\n")
+  if(VORLIX_FILES)
+    string(APPEND VORLIX_FILES ", ")
+  endif()
+  string(APPEND VORLIX_FILES "'${f}'")
+endforeach()
+string(SHA256 build "${hashes}")
+string(SUBSTRING ${build} 0 16 VORLIX_BUILD)
+configure_file(${TEMPLATE} ${PAGE}/sw.js @ONLY)
