@@ -20,6 +20,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const cpuOnly = process.argv.includes('--cpu');
 const seconds = Number(process.env.VORLIX_CPU_SECONDS || 30);
+// The window's size (VORLIX_VIEWPORT=WxH, 1280x900 by default): the canvas is shown at the largest
+// whole scale that fits, 2 at 1280 x 900.
+const [viewW, viewH] = (process.env.VORLIX_VIEWPORT || '1280x900').split('x').map(Number);
 
 // Size of the page's folder, raw and as gzip -9 would send it (a folder's files summed).
 let raw = 0, gzip = 0;
@@ -38,9 +41,9 @@ const base = `http://127.0.0.1:${server.address().port}/`;
 const profile = mkdtempSync(join(build, 'profile-'));
 const browser = await puppeteer.launch({
   executablePath: '/usr/bin/chromium', headless: true, userDataDir: profile,
-  defaultViewport: { width: 1280, height: 900, deviceScaleFactor: 1 },
+  defaultViewport: { width: viewW, height: viewH, deviceScaleFactor: 1 },
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--window-size=1280,900'],
+    '--disable-component-update', '--disable-sync', `--window-size=${viewW},${viewH}`],
 });
 
 if (!cpuOnly) {
@@ -118,6 +121,7 @@ async function share(what) {
   const key = (type, code, key, vk) => cdp.send('Input.dispatchKeyEvent', { type, code, key, windowsVirtualKeyCode: vk });
   await page.goto(base + 'page/?fresh');
   await page.waitForFunction(() => window.vorlixPage && window.vorlixPage.firstFrameAt() !== null);
+  console.log(`(the canvas at scale ${await page.$eval('#screen', (e) => e.dataset.scale)} in ${viewW} x ${viewH})`);
   await sleep(1000);
   await share('menu');
   await key('rawKeyDown', 'ArrowRight', 'ArrowRight', 39); await sleep(100); await key('keyUp', 'ArrowRight', 'ArrowRight', 39);

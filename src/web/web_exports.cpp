@@ -106,6 +106,17 @@ EMSCRIPTEN_KEEPALIVE const int32_t* vorlix_take_cues(WebPage* page) {
   out[0] = static_cast<int32_t>((out.size() - 1) / 3);
   return out.data();
 }
+// A player's action (settings::Action's order) pressed (1) or let go (0) by a touch; 1 when the game took it.
+EMSCRIPTEN_KEEPALIVE int vorlix_action(WebPage* page, int action, int down, double at, double now) {
+  return page->Act(action, down != 0, Ms(at), Ms(now)) ? 1 : 0;
+}
+// What the touches need of the screen: the mode (bits 0-3), the menu's timer running (bit 4), the
+// play timer running (bit 5), the menu's line (bits 8-11).
+EMSCRIPTEN_KEEPALIVE int vorlix_touch_view(WebPage* page) {
+  const vorlix::Game& g = page->game();
+  return (g.s.optValue[1] & 15) | (g.win.timer(vorlix::Timer3).interval != 0 ? 16 : 0) |
+         (g.win.timer(vorlix::Timer1).interval != 0 ? 32 : 0) | ((g.s.menuCursor & 15) << 8);
+}
 // The game's time of its next tick or queued key, or -1 when nothing is due.
 EMSCRIPTEN_KEEPALIVE double vorlix_next_due(WebPage* page) { return static_cast<double>(page->NextDue()); }
 

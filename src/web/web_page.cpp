@@ -74,6 +74,11 @@ void WebPage::Heard() {
   look_ = now;
 }
 
+bool WebPage::Act(int action, bool down, int64_t at, int64_t now) {
+  if (action < 0 || action >= settings::kActionCount) return false;
+  return Key(down, keys_[static_cast<size_t>(action)], -1, false, at, now);
+}
+
 bool WebPage::IsMuteKey(int16_t place, int16_t typed) const { return typed == 'M' && settings::PlayerKeyAt(keys_, place) < 0; }
 
 void WebPage::SetSound(bool on) {

@@ -71,6 +71,9 @@ class WebPage {
   void PadButton(int32_t pad, int button, bool down, int64_t at, int64_t now);
   void PadAxis(int32_t pad, int axis, int value, int64_t at, int64_t now);
 
+  // A player's action (settings::Action) pressed or let go, as the key bound to it would be: the
+  // page's touches play through the bindings the keyboard plays by.
+  bool Act(int action, bool down, int64_t at, int64_t now);
   // M mutes unless a player's key sits where the browser's `code` is.
   bool IsMuteKey(int16_t place, int16_t typed) const;
   // Sound on or off from the game's time now; the next cue is named from now.

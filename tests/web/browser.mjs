@@ -57,9 +57,11 @@ export async function withBrowser(o, body, width, height) {
 // A page of the game, open at `query` ("" or "?demo=3"), once its first frame is up; downloads go
 // to `downloads`. `beforeLoad` runs in the page before its own script. With `realFocus` the page
 // loses the focus when its window is minimised or another tab is brought to the front, as in a
-// browser on a desktop (headless Chromium otherwise keeps every page focused).
-export async function openPage(session, query = '', { downloads, beforeLoad, realFocus } = {}) {
+// browser on a desktop (headless Chromium otherwise keeps every page focused). `emulate` is a
+// device for puppeteer's page.emulate (a phone's viewport, touch, user agent).
+export async function openPage(session, query = '', { downloads, beforeLoad, realFocus, emulate } = {}) {
   const page = await session.browser.newPage();
+  if (emulate) await page.emulate(emulate);
   if (realFocus) await (await page.createCDPSession()).send('Emulation.setFocusEmulationEnabled', { enabled: false });
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));

@@ -68,6 +68,15 @@
     canvas.style.left = Math.floor((stage.clientWidth * ratio - W * scale) / 2) / ratio + 'px';
     canvas.style.top = Math.floor((stage.clientHeight * ratio - H * scale) / 2) / ratio + 'px';
     canvas.dataset.scale = String(scale);
+    // The touch buttons take the room beside the game, and at least a thumb's width.
+    const side = Math.max(72, Math.floor((stage.clientWidth - W * scale / ratio) / 2)) + 'px';
+    $('side-left').style.width = $('side-right').style.width = side;
+  }
+
+  function touchLayout() {
+    if (document.body.classList.contains('touch')) return;
+    document.body.classList.add('touch');
+    fit();
   }
 
   function tell(text) {
@@ -219,6 +228,7 @@
 
   // After anything that ran the game: its cues heard, its frame shown, the status kept.
   function after() {
+    if (taps.length) setTimeout(pumpTaps, 0);
     heardCues();
     present();
     showStatus();
@@ -323,8 +333,134 @@
   }
 
   function showSound() {
-    const button = $('sound');
-    button.textContent = sound.on ? 'Sound: on (M)' : 'Sound: off (M)';
+    $('sound').textContent = sound.on ? 'Sound: on (M)' : 'Sound: off (M)';
+    $('t-sound').textContent = sound.on ? 'Sound: on' : 'Sound: off';
+  }
+
+  // --- Touch: a swipe on a well is its player's move, a tap on the menu a line or a value ---
+
+  // settings::Action numbers of each well's up, down, left and right, and of its give-up.
+  const MOVES = [[0, 1, 2, 3], [5, 6, 7, 8]];
+  const GIVE_UP = [4, 9];
+  const SWIPE = 24;        // CSS pixels a finger travels before it is a swipe
+  // The menu's lines: the first's top in the frame, their pitch, the values' left edge and widths.
+  const MENU_TOP = 148, MENU_PITCH = 24, VALUE_X = 296, VALUE_WIDTHS = [145, 121, 121, 105, 73, 73];
+  const swipes = new Map();  // pointer id -> { x, y, well, action, dead }
+  const taps = [];           // keys to tap on the menu, one a tick: [code, key]
+  let tapSeenAfter = -1;     // the game's time by which the last tap has been seen
+
+  function frameAt(e) {
+    const r = canvas.getBoundingClientRect();
+    return { x: (e.clientX - r.left) * W / r.width, y: (e.clientY - r.top) * H / r.height };
+  }
+
+  function now() {
+    return clock(performance.now());
+  }
+
+  function key(code, typed, down) {
+    const t = now();
+    ccall('vorlix_key', 'number', ['number', 'number', 'string', 'string', 'number', 'number', 'number'],
+      [page, down ? 1 : 0, code, typed, 0, t, t]);
+  }
+
+  // A key pressed and let go at once: the game holds a tapped key until a tick has seen it.
+  function tapKey(code, typed) {
+    if (!page || pausedAt !== null) return;
+    key(code, typed, true);
+    key(code, typed, false);
+    after();
+    schedule();
+  }
+
+  // A player's action at the event time `at` (now when not given), as a key is applied at its event's.
+  function act(action, down, at) {
+    const t = now();
+    _vorlix_action(page, action, down ? 1 : 0, at === undefined ? t : Math.min(at, t), t);
+    after();
+    schedule();
+  }
+
+  // The menu's keys one a tick, so that each is seen.
+  function pumpTaps() {
+    if (!taps.length || !page || _vorlix_time(page) < tapSeenAfter) return;
+    const [code, typed] = taps.shift();
+    tapKey(code, typed);
+    tapSeenAfter = _vorlix_next_due(page);
+  }
+
+  // A tap on a menu line moves the cursor there; on its value, the half tapped lowers or raises it.
+  function menuTap(at) {
+    const view = _vorlix_touch_view(page);
+    if (!(view & 16)) return;
+    const line = Math.floor((at.y - MENU_TOP) / MENU_PITCH);
+    if (line < 0 || line > 5 || at.x < 112 || at.x > VALUE_X + VALUE_WIDTHS[line]) return;
+    const cursor = (view >> 8) & 15;
+    for (let i = cursor; i < line + 1; ++i) taps.push(['ArrowDown', 'ArrowDown']);
+    for (let i = cursor; i > line + 1; --i) taps.push(['ArrowUp', 'ArrowUp']);
+    if (at.x >= VALUE_X) taps.push(at.x >= VALUE_X + VALUE_WIDTHS[line] / 2 ? ['ArrowRight', 'ArrowRight'] : ['ArrowLeft', 'ArrowLeft']);
+    pumpTaps();
+  }
+
+  function onPointerDown(e) {
+    if (e.pointerType === 'mouse' || !page) return;
+    e.preventDefault();
+    touchLayout();
+    const at = frameAt(e);
+    const view = _vorlix_touch_view(page);
+    // A single player's game has one well: the whole screen is its.
+    const well = (view & 32) && (view & 15) === 0 ? 1 : at.x < W / 2 ? 0 : 1;
+    swipes.set(e.pointerId, { x: e.clientX, y: e.clientY, at, well, action: -1, dead: false });
+    canvas.setPointerCapture(e.pointerId);
+  }
+
+  function onPointerMove(e) {
+    const s = swipes.get(e.pointerId);
+    if (!s || s.dead || s.action >= 0 || pausedAt !== null) return;
+    const dx = e.clientX - s.x, dy = e.clientY - s.y;
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < SWIPE) return;
+    // Clearly one way or the other: a diagonal is no move at all.
+    if (Math.abs(dx) < 2 * Math.abs(dy) && Math.abs(dy) < 2 * Math.abs(dx)) {
+      s.dead = true;
+      return;
+    }
+    const way = Math.abs(dy) > Math.abs(dx) ? (dy < 0 ? 0 : 1) : (dx < 0 ? 2 : 3);
+    s.action = MOVES[s.well][way];
+    // Held while the finger stays down, as a held key is.
+    act(s.action, true, clock(e.timeStamp));
+  }
+
+  function onPointerUp(e) {
+    const s = swipes.get(e.pointerId);
+    if (!s) return;
+    swipes.delete(e.pointerId);
+    if (s.action >= 0) act(s.action, false, clock(e.timeStamp));
+    else if (!s.dead && e.type === 'pointerup' && Math.hypot(e.clientX - s.x, e.clientY - s.y) < SWIPE) {
+      if (pausedAt !== null) resume();
+      else menuTap(s.at);
+    }
+  }
+
+  function touchButtons() {
+    const click = (id, f) => $(id).addEventListener('click', (e) => { e.preventDefault(); f(); });
+    click('t-start', () => tapKey('Space', ' '));
+    click('t-back', () => tapKey('Escape', 'Escape'));
+    click('t-pause', () => (pausedAt === null ? pause : resume)());
+    click('t-computer', () => tapKey('KeyC', 'c'));
+    click('t-giveup-left', () => { act(GIVE_UP[0], true); act(GIVE_UP[0], false); });
+    click('t-giveup-right', () => { act(GIVE_UP[1], true); act(GIVE_UP[1], false); });
+    click('t-sound', () => toggleSound());
+    click('t-fullscreen', () => toggleFullscreen());
+    canvas.addEventListener('pointerdown', onPointerDown);
+    canvas.addEventListener('pointermove', onPointerMove);
+    canvas.addEventListener('pointerup', onPointerUp);
+    canvas.addEventListener('pointercancel', onPointerUp);
+    // A phone held upright shows only the notice to turn it, and the game waits.
+    const upright = window.matchMedia('(orientation: portrait)');
+    const check = () => { if (document.body.classList.contains('touch') && upright.matches) pause(); };
+    upright.addEventListener('change', check);
+    if (navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches) touchLayout();
+    check();
   }
 
   function saveReplay() {
@@ -397,6 +533,7 @@
     $('sound').addEventListener('click', () => { toggleSound(); canvas.focus(); });
     window.addEventListener('gamepadconnected', () => step());
     $('save').addEventListener('click', () => { saveReplay(); canvas.focus(); });
+    touchButtons();
     $('fullscreen').addEventListener('click', () => { toggleFullscreen(); canvas.focus(); });
     $('load').addEventListener('change', (e) => { loadReplay(e.target.files[0]); e.target.value = ''; });
     document.addEventListener('dragover', (e) => e.preventDefault());
