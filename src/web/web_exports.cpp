@@ -69,6 +69,7 @@ EMSCRIPTEN_KEEPALIVE WebPage* vorlix_open(double epochMs, int demo, const char* 
     start.replay = std::move(r);
   } else if (kept != nullptr) {
     start.memory = &kept->memory();
+    start.firstVisit = kept->TakeFirstVisit();
   }
   return new WebPage(std::move(start));
 }
@@ -106,6 +107,18 @@ EMSCRIPTEN_KEEPALIVE const int32_t* vorlix_take_cues(WebPage* page) {
   out[0] = static_cast<int32_t>((out.size() - 1) / 3);
   return out.data();
 }
+// The guide's keys (KeyboardEvent.code): 0 not the guide's, 1 taken, 2 taken and the page pauses
+// the game, 3 taken and the page resumes it.
+EMSCRIPTEN_KEEPALIVE int vorlix_guide_key(WebPage* page, const char* code, int down, int repeat) {
+  return static_cast<int>(page->GuideKey(code, down != 0, repeat != 0));
+}
+EMSCRIPTEN_KEEPALIVE void vorlix_set_paused(WebPage* page, int paused) { page->SetPaused(paused != 0); }
+EMSCRIPTEN_KEEPALIVE int vorlix_help_open(WebPage* page) { return page->helpOpen() ? 1 : 0; }
+// The game's own frame (no guide over it), RGBA: for the page's tests.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vorlix_own_frame(WebPage* page) { return page->OwnFrame().data(); }
+// The stage the menu shows (its demo is the page's "Watch how").
+EMSCRIPTEN_KEEPALIVE int vorlix_stage(WebPage* page) { return page->game().s.optValue[3]; }
+
 // A player's action (settings::Action's order) pressed (1) or let go (0) by a touch; 1 when the game took it.
 EMSCRIPTEN_KEEPALIVE int vorlix_action(WebPage* page, int action, int down, double at, double now) {
   return page->Act(action, down != 0, Ms(at), Ms(now)) ? 1 : 0;

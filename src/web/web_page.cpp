@@ -42,11 +42,41 @@ WebPage::WebPage(WebStart start)
   }
   // The computers' generators read the same clock as the game's seeding, as on the desktop.
   seat_.emplace(seam_, g_, static_cast<computer::Side>(start.computer), start.level, static_cast<uint64_t>(g_.clockBase));
+  wasReplaying_ = Replaying();
+  if (start.firstVisit) guide_.OpenHelp(Scene());
+}
+
+guide::Scene WebPage::Scene() const {
+  guide::Scene s = guide::SceneOf(g_);
+  s.replay = Replaying();
+  s.demo = s.replay && handOver_.has_value();
+  for (int well = 0; well < 2; ++well) s.computer[static_cast<size_t>(well)] = computer::Plays(seat_->side(), well);
+  s.level = seat_->level();
+  for (int a = 0; a < settings::kActionCount; ++a)
+    s.labels[static_cast<size_t>(a)] = std::string(settings::NameOfPlace(keys_[static_cast<size_t>(a)]));
+  s.pads = !pads_.empty();
+  return s;
+}
+
+PageGuide::Took WebPage::GuideKey(std::string_view code, bool down, bool repeat) {
+  const PageGuide::Took took = guide_.Key(code, down, repeat, Scene(), paused_);
+  if (took != PageGuide::Took::No) guideDirty_ = true;
+  return took;
+}
+
+void WebPage::SetPaused(bool paused) {
+  paused_ = paused;
+  guideDirty_ = true;
 }
 
 // What the page does between advances: a demo's hand-over, and keeping what is saved.
 void WebPage::Settle() {
   if (handOver_) handedOver_ = handOver_->Check(seam_, g_);
+  // The footer and the markers say who plays: they change when a replay hands over.
+  if (const bool replaying = Replaying(); replaying != wasReplaying_) {
+    wasReplaying_ = replaying;
+    guideDirty_ = true;
+  }
   if (memory_) memory_->Watch(g_, static_cast<int>(seat_->side()), seat_->level());
 }
 
@@ -96,8 +126,10 @@ bool WebPage::Key(bool down, int16_t place, int16_t typed, bool repeat, int64_t 
   Catch(at, now);
   // The menu's computer keys, kept from the game while the keyboard has them.
   if (settings::PlayerKeyAt(keys_, place) < 0 && typed >= 0 && seam_.Owns(typed, input::kKeyboard) &&
-      seat_->MenuKey(typed, down, repeat))
+      seat_->MenuKey(typed, down, repeat)) {
+    guideDirty_ = true;
     return true;
+  }
   const settings::GameKeys codes = settings::GameKeysAt(keys_, place, typed);
   for (int i = 0; i < codes.count; ++i)
     seam_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, down ? input::EventKind::Press : input::EventKind::Release, codes.code[i]));
@@ -141,6 +173,7 @@ void WebPage::PadAdded(int32_t pad, int64_t at, int64_t now) {
   Catch(at, now);
   // Pads keep their keys when the page loses the keyboard: the browser still reports their buttons.
   pads_.emplace_back(pad, seam_.AddSource("pad"));
+  guideDirty_ = true;
   PostPad(slots_.Added(pad));
 }
 
@@ -150,6 +183,7 @@ void WebPage::PadRemoved(int32_t pad, int64_t at, int64_t now) {
   Catch(at, now);
   PostPad(slots_.Removed(pad));
   pads_.erase(std::find_if(pads_.begin(), pads_.end(), [pad](const auto& p) { return p.first == pad; }));
+  guideDirty_ = true;
   seam_.Post(input::KeyEvent(g_.win.now(), source, input::EventKind::Leave));
   Run(g_.win.now());
 }
@@ -166,23 +200,41 @@ void WebPage::PadAxis(int32_t pad, int axis, int value, int64_t at, int64_t now)
   PostPad(slots_.AxisMoved(pad, axis == 0 ? pads::Axis::LeftX : pads::Axis::LeftY, value));
 }
 
-// A timer's tick often presents panels that come out as they were: the canvas is drawn only when
-// the composed picture differs from the one it shows.
-bool WebPage::TakeFrame() {
-  if (!g_.win.dirty() && !rgba_.empty()) return false;
-  g_.win.Compose(frame_);
-  g_.win.ClearDirty();
-  if (!rgba_.empty() && frame_.pixels == shown_.pixels) return false;
-  shown_.pixels = frame_.pixels;
-  rgba_.resize(frame_.pixels.size() * 4);
-  uint8_t* out = rgba_.data();
-  for (const uint32_t p : frame_.pixels) {
+namespace {
+
+void ToRgba(const Surface& from, std::vector<uint8_t>& to) {
+  to.resize(from.pixels.size() * 4);
+  uint8_t* out = to.data();
+  for (const uint32_t p : from.pixels) {
     *out++ = static_cast<uint8_t>(RedOf(p));
     *out++ = static_cast<uint8_t>(GreenOf(p));
     *out++ = static_cast<uint8_t>(BlueOf(p));
     *out++ = 0xFF;
   }
+}
+
+}  // namespace
+
+// A timer's tick often presents panels that come out as they were: the canvas is drawn only when
+// the picture with the guide over it differs from the one it shows.
+bool WebPage::TakeFrame() {
+  if (!g_.win.dirty() && !guideDirty_ && !rgba_.empty()) return false;
+  if (g_.win.dirty() || frame_.pixels.empty()) {
+    g_.win.Compose(frame_);
+    g_.win.ClearDirty();
+  }
+  guideDirty_ = false;
+  guide_.Draw(frame_, overlay_, *g_.text, work(g_).surface, Scene(), paused_);
+  if (!rgba_.empty() && overlay_.pixels == shown_.pixels) return false;
+  shown_.pixels = overlay_.pixels;
+  ToRgba(overlay_, rgba_);
   return true;
+}
+
+const std::vector<uint8_t>& WebPage::OwnFrame() {
+  if (frame_.pixels.empty()) g_.win.Compose(frame_);
+  ToRgba(frame_, own_);
+  return own_;
 }
 
 const std::string& WebPage::Recording() {

@@ -22,10 +22,13 @@
 // - With the sound on, the game runs one tick or queued key at a time and the cues of each step
 //   (src/cues) wait, stamped with the game's time, until TakeCues(); muted, nothing is looked at.
 // - NextDue() is when the game next needs the clock: the page sleeps until then and no longer.
+// - The frame the page shows is the game's with the guide over it (web_guide.h); the game's own
+//   stays as the script runner composes it (ownFrame()).
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +42,7 @@
 #include "recorder.h"
 #include "replay.h"
 #include "seat.h"
+#include "web_guide.h"
 
 namespace vorlix::web {
 
@@ -50,6 +54,7 @@ struct WebStart {
   // What was saved: restored into a keyboard's game right after Form_Load, and kept up to date (its
   // keys and computer choice then replace the two fields above). Null for replays, demos, a fresh start.
   settings::Memory* memory = nullptr;
+  bool firstVisit = false;  // the help opens over the first screen, as on a first run of the desktop
 };
 
 class WebPage {
@@ -71,6 +76,16 @@ class WebPage {
   void PadButton(int32_t pad, int button, bool down, int64_t at, int64_t now);
   void PadAxis(int32_t pad, int axis, int value, int64_t at, int64_t now);
 
+  // The guide's keys (web_guide.h): what it took, and whether the page must pause or resume.
+  PageGuide::Took GuideKey(std::string_view code, bool down, bool repeat);
+  // The page paused or resumed the game (its clock): the pause picture, and nothing reaches the game.
+  void SetPaused(bool paused);
+  bool helpOpen() const { return guide_.helpOpen(); }
+  // What the guide reads: the screen, and who plays (a replay, the computer), with the keys' names.
+  guide::Scene Scene() const;
+  // The game's own frame as the last TakeFrame() composed it (the canvas shows it with the guide
+  // over it), 4 bytes a pixel, for the page's tests.
+  const std::vector<uint8_t>& OwnFrame();
   // A player's action (settings::Action) pressed or let go, as the key bound to it would be: the
   // page's touches play through the bindings the keyboard plays by.
   bool Act(int action, bool down, int64_t at, int64_t now);
@@ -127,7 +142,10 @@ class WebPage {
   settings::Bindings keys_;
   pads::PadSlots slots_;
   std::vector<std::pair<int32_t, input::SourceId>> pads_;
-  Surface frame_, shown_;
+  Surface frame_, overlay_, shown_;
+  PageGuide guide_;
+  bool paused_ = false, guideDirty_ = true, wasReplaying_ = false;
+  std::vector<uint8_t> own_;
   std::vector<uint8_t> rgba_;
   std::string scratch_;
   bool sound_ = false;

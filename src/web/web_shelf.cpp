@@ -77,4 +77,11 @@ settings::Files WebNames() { return {"vorlix.settings", "vorlix.progress"}; }
 WebMemory::WebMemory()
     : store_(WebShelf(), WebNames(), [this](const std::string& line) { warnings_ += line + '\n'; }), memory_(store_) {}
 
+bool WebMemory::TakeFirstVisit() {
+  if (visited_ || !memory_.firstRun()) return false;
+  visited_ = true;
+  memory_.SaveSettingsNow();
+  return true;
+}
+
 }  // namespace vorlix::web

@@ -28,6 +28,9 @@ class WebMemory {
   WebMemory(const WebMemory&) = delete;
   WebMemory& operator=(const WebMemory&) = delete;
   settings::Memory& memory() { return memory_; }
+  // True once, for the first session of a first visit (no settings were kept): its help opens, and
+  // the settings are written so that the next visit is none.
+  bool TakeFirstVisit();
   // The store's warnings so far, one a line.
   const std::string& warnings() const { return warnings_; }
 
@@ -35,6 +38,7 @@ class WebMemory {
   std::string warnings_;
   settings::Store store_;
   settings::Memory memory_;
+  bool visited_ = false;
 };
 
 }  // namespace vorlix::web

@@ -58,10 +58,15 @@ export async function withBrowser(o, body, width, height) {
 // to `downloads`. `beforeLoad` runs in the page before its own script. With `realFocus` the page
 // loses the focus when its window is minimised or another tab is brought to the front, as in a
 // browser on a desktop (headless Chromium otherwise keeps every page focused). `emulate` is a
-// device for puppeteer's page.emulate (a phone's viewport, touch, user agent).
-export async function openPage(session, query = '', { downloads, beforeLoad, realFocus, emulate } = {}) {
+// device for puppeteer's page.emulate (a phone's viewport, touch, user agent). Settings are kept
+// before the page loads, so that it is no first visit, unless `firstVisit`.
+export async function openPage(session, query = '', { downloads, beforeLoad, realFocus, emulate, firstVisit } = {}) {
   const page = await session.browser.newPage();
   if (emulate) await page.emulate(emulate);
+  // Not a first visit unless asked: the help would take the first keys, as on the desktop.
+  if (!firstVisit) await page.evaluateOnNewDocument(() => {
+    if (localStorage.getItem('vorlix.settings') === null) localStorage.setItem('vorlix.settings', 'sound = on\n');
+  });
   if (realFocus) await (await page.createCDPSession()).send('Emulation.setFocusEmulationEnabled', { enabled: false });
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -192,15 +197,47 @@ export async function shownCanvas(page) {
   return { box, screen };
 }
 
-// The first place where `shown` (a screen region at x0, y0) differs from `frame` scaled by `scale`, or null.
-export function firstDifference(frame, screen, x0, y0, scale) {
+// What the page draws over the game's frame (src/guide/overlay.h), in the frame's pixels (x0, y0,
+// x1, y1 inclusive): the footer's band and the marker boxes over the wells. Inside them the frame is
+// dimmed to a quarter, and text is drawn in one of GUIDE_TEXT's colours. PAUSED dims the whole frame.
+export const GUIDE_BANDS = [[0, 340, 558, 358], [40, 12, 139, 31], [420, 12, 519, 31]];
+export const WHOLE_FRAME = [[0, 0, 558, 358]];
+export const GUIDE_TEXT = [[235, 235, 235], [255, 255, 140], [140, 255, 170], [255, 235, 170]];
+
+// Whether a shown pixel is what the guide makes of the frame's: the frame's dimmed, or guide text.
+export function guidePixel(seen, frame) {
+  if (seen.every((v, i) => v === ((frame[i] >> 2) & 0x3f))) return true;
+  return GUIDE_TEXT.some((c) => c.every((v, i) => v === seen[i]));
+}
+
+// The first place where `shown` (a screen region at x0, y0) differs from `frame` scaled by `scale`, or
+// null; inside `bands` (frame pixels) a pixel may be the guide's drawing over the frame.
+export function firstDifference(frame, screen, x0, y0, scale, bands = GUIDE_BANDS) {
   for (let y = 0; y < frame.height * scale; ++y)
     for (let x = 0; x < frame.width * scale; ++x) {
       const f = (Math.floor(y / scale) * frame.width + Math.floor(x / scale)) * 3, s = ((y0 + y) * screen.width + x0 + x) * 3;
-      if (frame.rgb[f] !== screen.rgb[s] || frame.rgb[f + 1] !== screen.rgb[s + 1] || frame.rgb[f + 2] !== screen.rgb[s + 2])
-        return `at (${x}, ${y}): frame ${[...frame.rgb.subarray(f, f + 3)]}, screen ${[...screen.rgb.subarray(s, s + 3)]}`;
+      if (frame.rgb[f] !== screen.rgb[s] || frame.rgb[f + 1] !== screen.rgb[s + 1] || frame.rgb[f + 2] !== screen.rgb[s + 2]) {
+        const fx = Math.floor(x / scale), fy = Math.floor(y / scale);
+        const seen = [...screen.rgb.subarray(s, s + 3)], want = [...frame.rgb.subarray(f, f + 3)];
+        if (bands.some((b) => b[0] <= fx && fx <= b[2] && b[1] <= fy && fy <= b[3]) && guidePixel(seen, want)) continue;
+        return `at (${x}, ${y}): frame ${want}, screen ${seen}`;
+      }
     }
   return null;
+}
+
+// The game's own frame in the page (no guide over it) as RGB rows.
+export async function ownFrame(page) {
+  return rgbFromRgba(Uint8Array.from(await page.evaluate(() => window.vorlixPage.ownFrame())), W, H);
+}
+
+// The canvas and the game's own frame under it, read at one moment.
+export async function canvasAndOwn(page) {
+  const [canvas, own] = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return [Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data), window.vorlixPage.ownFrame()];
+  });
+  return { canvas: rgbFromRgba(Uint8Array.from(canvas), W, H), own: rgbFromRgba(Uint8Array.from(own), W, H) };
 }
 
 // Runs vorlix-script on `script` in `work`; its standard output.
@@ -230,4 +267,14 @@ export async function run(name, body) {
     console.log(`FAIL ${name}: ${e && e.stack ? e.stack : e}`);
     process.exitCode = 1;
   }
+}
+
+// Runs the case named on the command line out of `cases`; an unknown name is a FAIL line and status 2.
+export async function runCase(cases, which) {
+  if (!cases[which]) {
+    console.log(`FAIL: no case ${which}; cases: ${Object.keys(cases).join(', ')}`);
+    process.exitCode = 2;
+    return;
+  }
+  await run(which, cases[which]);
 }

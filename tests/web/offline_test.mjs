@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdirSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { downloaded, keyEvent, openPage, options, run, runScript, state, tap, waitGame, withBrowser } from './browser.mjs';
+import { downloaded, keyEvent, openPage, options, runCase, runScript, state, tap, waitGame, withBrowser } from './browser.mjs';
 
 const o = options(process.argv.slice(3));
 const which = process.argv[2];
@@ -116,9 +116,4 @@ const cases = {
   },
 };
 
-if (!cases[which]) {
-  console.log(`FAIL: no case ${which}; cases: ${Object.keys(cases).join(', ')}`);
-  process.exitCode = 2;
-} else {
-  await run(which, cases[which]);
-}
+await runCase(cases, which);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  canvasPixels, downloaded, firstDifference, gameTime, keyEvent, openPage, options, readBmp, run,
+  WHOLE_FRAME, canvasPixels, downloaded, firstDifference, gameTime, keyEvent, openPage, options, ownFrame, readBmp, runCase,
   runScript, shownCanvas, state, tap, waitGame, withBrowser,
 } from './browser.mjs';
 
@@ -38,8 +38,8 @@ function keepFirstCanvas() {
   };
 }
 
-function sameFrame(expected, shown, what) {
-  const difference = firstDifference(expected, shown.screen || shown, shown.x0 || 0, shown.y0 || 0, shown.scale || 1);
+function sameFrame(expected, shown, what, bands) {
+  const difference = firstDifference(expected, shown.screen || shown, shown.x0 || 0, shown.y0 || 0, shown.scale || 1, bands);
   assert.equal(difference, null, `${what} differs from the runner's frame ${difference}`);
 }
 
@@ -141,6 +141,7 @@ const cases = {
       assert.ok(await page.evaluate(() => window.vorlixPage.paused()), 'Pause pauses the page');
       const shown = await state(page);
       const canvas = await canvasPixels(page);
+      const own = await ownFrame(page);
       await page.click('#save');
       const script = readFileSync(await downloaded(downloads), 'utf8');
 
@@ -150,7 +151,10 @@ const cases = {
       assert.ok(playing(shown), 'the stage is being played');
       const out = runScript(o, script + 'state\nframe end.bmp\n', 'saved.vsc');
       assert.deepEqual(JSON.parse(out.trim().split('\n').pop()), shown, 'the runner ends in the page\'s state');
-      sameFrame(readBmp(join(o.work, 'end.bmp')), canvas, 'the canvas');
+      // The game's own frame is the runner's to the pixel; the canvas shows it under the pause picture.
+      const end = readBmp(join(o.work, 'end.bmp'));
+      sameFrame(end, own, 'the game\'s own frame', []);
+      sameFrame(end, canvas, 'the paused canvas', WHOLE_FRAME);
       assert.deepEqual(page.problems, []);
     });
   },
@@ -324,9 +328,4 @@ const cases = {
   },
 };
 
-if (!cases[which]) {
-  console.log(`FAIL: no case ${which}; cases: ${Object.keys(cases).join(', ')}`);
-  process.exitCode = 2;
-} else {
-  await run(which, cases[which]);
-}
+await runCase(cases, which);

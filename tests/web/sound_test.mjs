@@ -13,7 +13,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { downloaded, keyEvent, openPage, options, run, state, tap, waitGame, withBrowser } from './browser.mjs';
+import { downloaded, keyEvent, openPage, options, runCase, state, tap, waitGame, withBrowser } from './browser.mjs';
 
 const o = options(process.argv.slice(3));
 const which = process.argv[2];
@@ -346,9 +346,4 @@ const cases = {
   },
 };
 
-if (!cases[which]) {
-  console.log(`FAIL: no case ${which}; cases: ${Object.keys(cases).join(', ')}`);
-  process.exitCode = 2;
-} else {
-  await run(which, cases[which]);
-}
+await runCase(cases, which);

@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  W, H, canvasPixels, downloaded, firstDifference, gameTime, keyEvent, openPage, options, readBmp, run, runScript, state,
+  W, H, WHOLE_FRAME, canvasPixels, downloaded, firstDifference, openPage, options, ownFrame, readBmp, runCase, runScript, state,
   waitGame, withBrowser,
 } from './browser.mjs';
 
@@ -85,6 +85,7 @@ const cases = {
       assert.ok(await page.evaluate(() => window.vorlixPage.paused()), 'the Pause button pauses');
       const shown = await state(page);
       const canvas = await canvasPixels(page);
+      const own = await ownFrame(page);
       await page.$eval('#save', (b) => b.click());
       const script = readFileSync(await downloaded(downloads), 'utf8');
       const lines = keyLines(script);
@@ -102,8 +103,11 @@ const cases = {
       assert.ok(times[13] - times[12] >= 400, `the held swipe held its key ${times[13] - times[12]} ms`);
       const out = runScript(o, script + 'state\nframe end.bmp\n', 'touch.vsc');
       assert.deepEqual(JSON.parse(out.trim().split('\n').pop()), shown, 'the runner ends in the page\'s state');
-      const difference = firstDifference(readBmp(join(o.work, 'end.bmp')), canvas, 0, 0, 1);
-      assert.equal(difference, null, `the canvas differs from the runner's frame ${difference}`);
+      const end = readBmp(join(o.work, 'end.bmp'));
+      let difference = firstDifference(end, own, 0, 0, 1, []);
+      assert.equal(difference, null, `the game's own frame differs from the runner's ${difference}`);
+      difference = firstDifference(end, canvas, 0, 0, 1, WHOLE_FRAME);
+      assert.equal(difference, null, `the paused canvas is not the runner's frame under the pause picture ${difference}`);
       assert.deepEqual(page.problems, []);
     }, 844, 390);
   },
@@ -128,7 +132,7 @@ const cases = {
         const r = b.getBoundingClientRect();
         return { id: b.id, left: r.left, right: r.right, top: r.top, bottom: r.bottom, height: r.height };
       }));
-      assert.equal(buttons.length, 8);
+      assert.equal(buttons.length, 9);
       for (const b of buttons) {
         assert.ok(b.right <= box.x + 0.5 || b.left >= box.x + box.width - 0.5, `${b.id} beside the game, not over it`);
         assert.ok(b.top >= 0 && b.bottom <= 390 && b.height >= 44, `${b.id} on the screen and a finger high`);
@@ -146,9 +150,4 @@ const cases = {
   },
 };
 
-if (!cases[which]) {
-  console.log(`FAIL: no case ${which}; cases: ${Object.keys(cases).join(', ')}`);
-  process.exitCode = 2;
-} else {
-  await run(which, cases[which]);
-}
+await runCase(cases, which);

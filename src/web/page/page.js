@@ -11,10 +11,10 @@
   // Standard gamepad buttons as pads::Button numbers (A B X Y Back Guide Start LS RS LB RB Up Down Left Right).
   const PAD_BUTTONS = { 0: 0, 1: 1, 2: 2, 3: 3, 8: 4, 16: 5, 9: 6, 10: 7, 11: 8, 4: 9, 5: 10, 12: 11, 13: 12, 14: 13, 15: 14 };
   // Keys whose default would scroll the page or move the focus while the game is played.
-  const KEPT_FROM_BROWSER = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'PageUp', 'PageDown',
+  const KEPT_FROM_BROWSER = new Set(['F1', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'PageUp', 'PageDown',
     'Home', 'End', 'Slash', 'Quote', 'Backspace']);
   const KEYS_HELP = 'Left player W A D X (T gives up), right player the arrow keys (P gives up); Space starts, ' +
-    'Escape goes back; on the menu C and L choose the computer; Pause pauses; M mutes.';
+    'Escape goes back; on the menu C and L choose the computer; Pause pauses; M mutes; F1 helps.';
   // The desktop's pan: the near side whole, the far side about 8 dB lower (cues::Place order:
   // centre, left, right, both).
   const FAR = 96 / 255;
@@ -116,7 +116,6 @@
     origin = performance.now();
     pausedFor = 0;
     pausedAt = null;
-    $('paused').hidden = true;
     // Pads already plugged in arrive again in the new session.
     pads.clear();
     _vorlix_set_sound(page, sound.on ? 1 : 0);
@@ -131,7 +130,7 @@
     const now = clock(performance.now());
     _vorlix_focus_lost(page, now, now);
     pausedAt = performance.now();
-    $('paused').hidden = false;
+    _vorlix_set_paused(page, 1);
     after();
     schedule();
     // A paused page holds its sound, whose mixing would otherwise run on through the pause.
@@ -142,7 +141,8 @@
     if (pausedAt === null) return;
     pausedFor += performance.now() - pausedAt;
     pausedAt = null;
-    $('paused').hidden = true;
+    _vorlix_set_paused(page, 0);
+    after();
     schedule();
     if (sound.on && sound.context && sound.context.state === 'suspended') sound.context.resume().catch(() => {});
   }
@@ -159,18 +159,27 @@
       e.preventDefault();
       return;
     }
-    if (e.code === 'Pause') {
-      if (down && !e.repeat) (pausedAt === null ? pause : resume)();
-      e.preventDefault();
-      return;
-    }
     // The browser's own shortcuts, and typing into the page's controls, stay the browser's.
     if (e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.target instanceof HTMLInputElement) return;
     if (KEPT_FROM_BROWSER.has(e.code)) e.preventDefault();
-    // M mutes on every screen, also in a pause, and never reaches the game or its recording.
+    // M mutes on every screen, also over the help and in a pause, and never reaches the game or its recording.
     if (ccall('vorlix_mute_key', 'number', ['number', 'string', 'string'], [page, e.code, e.key])) {
       if (down && !e.repeat) toggleSound();
+      e.preventDefault();
+      return;
+    }
+    // The help and a paused game take their keys first (web_guide.h).
+    const guided = ccall('vorlix_guide_key', 'number', ['number', 'string', 'number', 'number'], [page, e.code, down ? 1 : 0, e.repeat ? 1 : 0]);
+    if (guided) {
+      e.preventDefault();
+      if (guided === 2) pause();
+      else if (guided === 3) resume();
+      else present();
+      return;
+    }
+    if (e.code === 'Pause') {
+      if (down && !e.repeat) pause();
       e.preventDefault();
       return;
     }
@@ -463,6 +472,13 @@
     check();
   }
 
+  // "Watch how": the solution of the stage the menu shows, then the keyboard plays on.
+  function watchHow() {
+    if (!page) return;
+    const stage = _vorlix_stage(page);
+    if (open({ demo: stage })) tell('Watch how stage ' + stage + ' is cleared.');
+  }
+
   function saveReplay() {
     if (!page) return;
     const text = UTF8ToString(_vorlix_recording(page));
@@ -533,6 +549,8 @@
     $('sound').addEventListener('click', () => { toggleSound(); canvas.focus(); });
     window.addEventListener('gamepadconnected', () => step());
     $('save').addEventListener('click', () => { saveReplay(); canvas.focus(); });
+    $('watch').addEventListener('click', () => { watchHow(); canvas.focus(); });
+    $('t-watch').addEventListener('click', () => watchHow());
     touchButtons();
     $('fullscreen').addEventListener('click', () => { toggleFullscreen(); canvas.focus(); });
     $('load').addEventListener('change', (e) => { loadReplay(e.target.files[0]); e.target.value = ''; });
@@ -548,6 +566,11 @@
       paused: () => pausedAt !== null,
       firstFrameAt: () => firstFrameAt,
       clock: () => clock(performance.now()),
+      helpOpen: () => _vorlix_help_open(page) !== 0,
+      ownFrame: () => {
+        const at = _vorlix_own_frame(page);
+        return Array.from(HEAPU8.subarray(at, at + W * H * 4));
+      },
       sound: () => ({ on: sound.on, state: sound.context ? sound.context.state : 'none',
         loaded: sound.buffers.filter(Boolean).length }),
     };
