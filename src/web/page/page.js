@@ -68,6 +68,7 @@
     canvas.style.left = Math.floor((stage.clientWidth * ratio - W * scale) / 2) / ratio + 'px';
     canvas.style.top = Math.floor((stage.clientHeight * ratio - H * scale) / 2) / ratio + 'px';
     canvas.dataset.scale = String(scale);
+    canvas.style.visibility = 'visible';
     // The touch buttons take the room beside the game, and at least a thumb's width.
     const side = Math.max(72, Math.floor((stage.clientWidth - W * scale / ratio) / 2)) + 'px';
     $('side-left').style.width = $('side-right').style.width = side;
