@@ -5,7 +5,7 @@
 
 namespace vorlix {
 
-bool PostKeyboardEvent(input::InputSeam& seam, const SDL_Event& e, int64_t at, const settings::Bindings& keys) {
+bool PostKeyboardEvent(input::TapKeeper& seam, const SDL_Event& e, int64_t at, const settings::Bindings& keys) {
   using input::EventKind;
   switch (e.type) {
     case SDL_KEYDOWN:

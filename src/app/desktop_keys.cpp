@@ -43,4 +43,6 @@ bool IsFullscreenKey(const SDL_Keysym& key) {
 
 bool IsControlsKey(const SDL_Keysym& key) { return key.sym == SDLK_F2; }
 
+bool IsQuitKey(const SDL_Keysym& key) { return key.sym == SDLK_q && (key.mod & KMOD_CTRL) != 0; }
+
 }  // namespace vorlix

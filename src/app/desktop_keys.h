@@ -25,6 +25,9 @@ std::string KeyLabel(int16_t place);
 // the game.
 bool IsFullscreenKey(const SDL_Keysym& key);
 
+// Ctrl+Q ends the program from any screen; a game in progress is left as Escape leaves it.
+bool IsQuitKey(const SDL_Keysym& key);
+
 // F2 opens the controls screen, from the menu.
 bool IsControlsKey(const SDL_Keysym& key);
 

@@ -29,6 +29,8 @@ namespace vorlix {
 namespace {
 
 constexpr const char* kCaption = "vorlix Ver.0.99";
+// A join that has met no game this long (ms) gives up and says so.
+constexpr int64_t kNobodyMs = 10000;
 // The connection is read at least this often (ms), whatever else the loop waits for.
 constexpr int kPollInterval = 10;
 // How long a game met online waits for a player whose line dropped to come back.
@@ -212,6 +214,8 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
         if (window.needsFrame()) redraw();
         continue;
       }
+      // Ctrl+Q ends the program as closing the window does, on every screen.
+      if (e.type == SDL_KEYDOWN && IsQuitKey(e.key.keysym)) e.type = SDL_QUIT;
       if (session.phase() == net::Session::Phase::Waiting && e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE &&
           !guide.helpOpen()) {
         session.Leave();
@@ -306,6 +310,14 @@ int RunNetGame(const NetOptions& o, int zoom, bool fullscreen, bool mute, const 
     }
     recording.Catch(session, g);
     if (session.phase() == net::Session::Phase::Refused) return 1;
+    // A host that is there answers and begins the game at once; after kNobodyMs of silence nobody will.
+    if (!host && !door && session.phase() == net::Session::Phase::Waiting && now() >= kNobodyMs) {
+      std::fprintf(stderr, "vorlix: nobody answered at %s:%u (is the game there started with --host?)\n", where.c_str(),
+                   static_cast<unsigned>(o.port));
+      session.Leave();
+      transport->Flush();
+      return 1;
+    }
     if (session.phase() == net::Session::Phase::Apart && !wroteApart) {
       wroteApart = true;
       WriteApartSession(session, host, states);

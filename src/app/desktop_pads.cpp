@@ -105,7 +105,9 @@ void DesktopPads::Post(const std::vector<pads::KeyChange>& changes, int64_t at) 
       if (!seam_.Owns(c.key, input::kKeyboard)) continue;
       seam_.ShareKey(c.key, p->source);
     }
-    seam_.Post(input::KeyEvent(at, p->source, c.down ? input::EventKind::Press : input::EventKind::Release, c.key));
+    auto e = input::KeyEvent(at, p->source, c.down ? input::EventKind::Press : input::EventKind::Release, c.key);
+    if (keeper_) keeper_->Post(std::move(e));
+    else seam_.Post(std::move(e));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input_seam.h"
+#include "tap_keeper.h"
 #include "pad_slots.h"
 
 namespace vorlix {
@@ -23,6 +24,8 @@ class DesktopPads {
   // plugged in arrive as events. False, with SDL's reason, when there is no pad support: the
   // game goes on with the keyboard.
   bool Open(std::string& error);
+  // The pads' key presses go through `keeper` from now on, so that a tap made during a move waits for it.
+  void KeepTapsWith(input::TapKeeper& keeper) { keeper_ = &keeper; }
   // Takes a controller event: its keys are posted to the seam at the virtual time `at`. False
   // for any other event.
   bool Take(const SDL_Event& e, int64_t at);
@@ -42,6 +45,7 @@ class DesktopPads {
   Pad* Find(SDL_JoystickID id);
 
   input::InputSeam& seam_;
+  input::TapKeeper* keeper_ = nullptr;
   pads::PadSlots slots_;
   std::vector<Pad> pads_;
   bool up_ = false;

@@ -24,6 +24,7 @@
 #include "desktop_session.h"
 #include "desktop_sound.h"
 #include "desktop_window.h"
+#include "driver.h"
 #include "game.h"
 #include "input_seam.h"
 #include "memory.h"
@@ -47,9 +48,12 @@ class Loop {
   // was saved enters this game (not in a recording, which must replay without it).
   Loop(Game& g, input::InputSeam& seam, DesktopWindow& window, DesktopPads& pads, DesktopSound& sound, int computer,
        int level, settings::Memory* memory, bool restore)
-      : g_(g), seam_(seam), window_(window), pads_(pads), sound_(sound), computer_(computer), level_(level), memory_(memory),
+      : g_(g), seam_(seam), window_(window), pads_(pads), sound_(sound), computer_(computer), level_(level),
+        keptSide_(memory ? memory->settings().computer : 0), keptLevel_(memory ? memory->settings().level : 3), memory_(memory),
         restore_(restore), keys_(memory ? memory->settings().keys : settings::DefaultBindings()),
-        fullscreen_(window.fullscreen()), guide_(g, [this] { LetGo(); }) {}
+        fullscreen_(window.fullscreen()), guide_(g, [this] { LetGo(); }), keeper_(seam, g) {
+    pads_.KeepTapsWith(keeper_);
+  }
 
   // The game's time: milliseconds since the game started, the time it spent paused left out.
   int64_t Now() const { return GameTime(SDL_GetTicks64()); }
@@ -116,6 +120,8 @@ class Loop {
       return true;
     }
     if (e.type == SDL_QUIT) return false;
+    if (e.type == SDL_KEYDOWN && IsQuitKey(e.key.keysym)) return false;
+    if (const auto asked = AsksToQuit(e)) return *asked;
     if (!controls_.open()) {
       // M mutes on every screen, also over the help and in a pause.
       if (Mutes(e)) return true;
@@ -127,9 +133,32 @@ class Loop {
     }
     if (Controls(e)) return true;
     if (ChoosesComputer(e)) return true;
-    if (PostKeyboardEvent(seam_, e, g_.win.now(), keys_) || pads_.Take(e, g_.win.now())) Advance(g_.win.now());
+    if (PostKeyboardEvent(keeper_, e, g_.win.now(), keys_) || pads_.Take(e, g_.win.now())) Advance(g_.win.now());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) Redraw();
     ShowIfChanged();
+    return true;
+  }
+
+  // Escape on the menu asks on the footer whether to quit, and a second Escape does; any other key
+  // takes the question away and goes on as usual. The game itself hears neither Escape: the menu
+  // does nothing with it. Empty when the event is not the question's; else whether to go on.
+  std::optional<bool> AsksToQuit(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return std::nullopt;
+    const bool onMenu = g_.win.timer(Timer3).interval != 0 && !controls_.open() && !guide_.helpOpen();
+    const bool escape = e.key.keysym.sym == SDLK_ESCAPE;
+    if (!onMenu || !escape) {
+      if (quitAsked_ && e.type == SDL_KEYDOWN) {
+        quitAsked_ = false;
+        Redraw();
+      }
+      return std::nullopt;
+    }
+    // A release goes on to the game: an Escape held from a game into the menu is let go there.
+    if (e.type == SDL_KEYUP) return std::nullopt;
+    if (e.key.repeat != 0) return true;
+    if (quitAsked_) return false;
+    quitAsked_ = true;
+    Redraw();
     return true;
   }
 
@@ -140,8 +169,14 @@ class Loop {
     if (settings::PlayerKeyAt(keys_, static_cast<int16_t>(e.key.keysym.scancode)) >= 0) return false;
     const int16_t vk = VirtualKeyOf(e.key.keysym.sym);
     if (vk < 0 || !seam_.Owns(vk, input::kKeyboard)) return false;
+    const auto side = seat_->side();
+    const int level = seat_->level();
     if (!seat_->MenuKey(vk, e.type == SDL_KEYDOWN, e.key.repeat != 0)) return false;
+    // What the player chose here is kept; what the command line chose stays with this run.
+    if (seat_->side() != side) keptSide_ = static_cast<int>(seat_->side());
+    if (seat_->level() != level) keptLevel_ = seat_->level();
     window_.SetCaption(computer::Caption(seat_->side(), seat_->level()));
+    Redraw();
     return true;
   }
 
@@ -153,7 +188,7 @@ class Loop {
       const bool onMenu = g_.win.timer(Timer3).interval != 0;
       if (!memory_ || !onMenu || e.type != SDL_KEYDOWN || !IsControlsKey(e.key.keysym)) return false;
       // Keys held now are let go, as when the window loses the keyboard, so none stays held behind it.
-      seam_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, input::EventKind::FocusLost));
+      keeper_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, input::EventKind::FocusLost));
       Advance(g_.win.now());
       controls_.Open(keys_);
       Redraw();
@@ -200,7 +235,7 @@ class Loop {
   // The game up to `t`, then whatever the session does between ticks (a demo's hand-over), and what
   // is saved of it.
   void Advance(int64_t t) {
-    sound_.AdvanceTo(t, seam_, g_, [this](int64_t n) { seat_->AdvanceTo(n); });
+    sound_.AdvanceTo(t, seam_, g_, [this](int64_t n) { Step(n); });
     session_->Advanced(seam_, g_);
     if (replaying_ && !session_->Replaying()) {
       replaying_ = false;
@@ -208,7 +243,18 @@ class Loop {
                     SDL_GetTicks64());
       g_.win.Present();
     }
-    if (memory_) memory_->Watch(g_, static_cast<int>(seat_->side()), seat_->level());
+    if (memory_) memory_->Watch(g_, keptSide_, keptLevel_);
+  }
+
+  // The seam up to `until` one timer tick at a time; after each, the computer plays and a kept tap
+  // is handed to the game when it can take it.
+  void Step(int64_t until) {
+    for (int64_t tick = NextTickTime(g_); tick >= 0 && tick <= until; tick = NextTickTime(g_)) {
+      seam_.AdvanceTo(tick);
+      seat_->AfterTick();
+      keeper_.AfterTick();
+    }
+    seam_.AdvanceTo(until);
   }
 
   void ShowIfChanged() {
@@ -232,7 +278,7 @@ class Loop {
 
   // Every key held let go, as when the window loses the keyboard, with the game up to now.
   void LetGo() {
-    seam_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, input::EventKind::FocusLost));
+    keeper_.Post(input::KeyEvent(g_.win.now(), input::kKeyboard, input::EventKind::FocusLost));
     Advance(g_.win.now());
   }
 
@@ -242,6 +288,7 @@ class Loop {
     s.replay = replaying_;
     s.demo = replaying_ && session_ && session_->demo();
     s.controls = memory_ != nullptr;
+    s.quitAsked = quitAsked_;
     if (seat_) {
       for (int well = 0; well < 2; ++well) s.computer[static_cast<size_t>(well)] = computer::Plays(seat_->side(), well);
       s.level = seat_->level();
@@ -259,6 +306,8 @@ class Loop {
   SoundNotice notice_;
   uint64_t start_ = 0;
   const int computer_, level_;
+  // The computer's choice as the settings keep it: the saved one until C or L changes it here.
+  int keptSide_, keptLevel_;
   std::optional<computer::Seat> seat_;  // set up once the session's clock is read
   DesktopSession* session_ = nullptr;
   settings::Memory* memory_;
@@ -268,6 +317,8 @@ class Loop {
   controls::ControlsScreen controls_;
   DesktopGuide guide_;
   bool replaying_ = false;  // a replay or demo owns the keys
+  bool quitAsked_ = false;  // Escape pressed once on the menu
+  input::TapKeeper keeper_;  // the keyboard's and pads' taps made while the game cannot take them
   Surface frame_, overlay_;
 };
 
@@ -320,7 +371,7 @@ int RunGame(const DesktopOptions& o, const AssetSource& source) {
   settings::Store store = OpenStore(o);
   std::optional<settings::Memory> memory;
   if (store.open()) memory.emplace(store);
-  // The command line wins over the settings, and a zoom it gives is kept for the next start.
+  // The command line wins over the settings for this run only: nothing it gives is kept.
   const settings::Settings saved = memory ? memory->settings() : settings::Settings{};
   const int zoom = o.zoomGiven || !memory ? o.zoom : saved.zoom;
   const bool fullscreen = o.fullscreen || (memory && saved.fullscreen);
@@ -330,10 +381,6 @@ int RunGame(const DesktopOptions& o, const AssetSource& source) {
   if (!window.Open(zoom, fullscreen, *icon, error)) {
     std::fprintf(stderr, "vorlix: cannot open a window: %s\n", error.c_str());
     return 1;
-  }
-  if (memory && o.zoomGiven) {
-    memory->settings().zoom = o.zoom;
-    memory->SaveSettings();
   }
   input::InputSeam seam(g);
   // Declared after the window, so closed before the window shuts SDL down.

@@ -80,6 +80,7 @@ bool DesktopWindow::Open(int zoom, bool fullscreen, const IndexedPicture& icon, 
   // The usable bounds leave out the desktop's panels and docks.
   SDL_Rect usable;
   const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  zoomAsked_ = zoom != 0;
   if (zoom == 0) {
     zoom = known ? FittingZoom(usable.w, usable.h) : 1;
   } else if (known && ZoomWithin(usable.w, usable.h) < zoom) {
@@ -89,6 +90,7 @@ bool DesktopWindow::Open(int zoom, bool fullscreen, const IndexedPicture& icon, 
                  "zoom %d is used\n", zoom, Window::kClientWidth * zoom, Window::kClientHeight * zoom, usable.w, usable.h, fits);
     zoom = fits;
   }
+  zoom_ = zoom;
   // Created in fullscreen, it still keeps the zoomed size to come back to.
   window_ = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              Window::kClientWidth * zoom, Window::kClientHeight * zoom,
@@ -106,7 +108,45 @@ bool DesktopWindow::Open(int zoom, bool fullscreen, const IndexedPicture& icon, 
   return true;
 }
 
-void DesktopWindow::Show() { SDL_ShowWindow(window_); }
+void DesktopWindow::Show() {
+  SDL_ShowWindow(window_);
+  fitPending_ = true;
+  FitFrame();
+}
+
+void DesktopWindow::FitFrame() {
+  if (fullscreen()) return;
+  // The frame is known once the window manager has framed the shown window; without a window
+  // manager there is none, and the sizes are all 0.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_Rect usable;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 ||
+      SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
+    return;
+  // Once the frame is known the window is fitted this once: later the player may put it anywhere.
+  if (top + left + bottom + right > 0) fitPending_ = false;
+  int width = 0, height = 0, x = 0, y = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  SDL_GetWindowPosition(window_, &x, &y);
+  const bool inside = x - left >= usable.x && y - top >= usable.y && x + width + right <= usable.x + usable.w &&
+                      y + height + bottom <= usable.y + usable.h;
+  if (inside) return;
+  const int fits = ZoomWithin(usable.w, usable.h, left + right, top + bottom);
+  if (fits < zoom_) {
+    if (zoomAsked_)
+      std::fprintf(stderr, "vorlix: zoom %d makes a window of %d x %d with its title bar and borders, larger than the %d x %d "
+                   "this desktop has room for; zoom %d is used\n", zoom_, Window::kClientWidth * zoom_ + left + right,
+                   Window::kClientHeight * zoom_ + top + bottom, usable.w, usable.h, fits);
+    zoom_ = fits;
+    width = Window::kClientWidth * zoom_;
+    height = Window::kClientHeight * zoom_;
+    SDL_SetWindowSize(window_, width, height);
+  }
+  // In the middle of the usable area, frame and all.
+  const int framedX = usable.x + (usable.w - width - left - right) / 2, framedY = usable.y + (usable.h - height - top - bottom) / 2;
+  SDL_SetWindowPosition(window_, (framedX > usable.x ? framedX : usable.x) + left, (framedY > usable.y ? framedY : usable.y) + top);
+}
 
 bool DesktopWindow::TakeEvent(const SDL_Event& e) {
   switch (e.type) {
@@ -117,6 +157,8 @@ bool DesktopWindow::TakeEvent(const SDL_Event& e) {
       if (e.type == SDL_KEYDOWN && e.key.repeat == 0) ToggleFullscreen();
       return true;
     case SDL_WINDOWEVENT:
+      // The window manager tells the frame's sizes a moment after the window is shown.
+      if (fitPending_) FitFrame();
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         repaint_ = true;
         return true;

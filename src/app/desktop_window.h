@@ -23,6 +23,8 @@ class DesktopWindow {
   // failure returns false with SDL's reason in `error`. Zoom 0 picks the largest that fits the
   // desktop; a larger zoom than fits the desktop whole is lowered, with one line on stderr.
   bool Open(int zoom, bool fullscreen, const IndexedPicture& icon, std::string& error);
+  // Shows the window; once the window manager has framed it, a window whose frame would not fit the
+  // usable desktop is made the largest zoom that does, and placed in the middle of it.
   void Show();
   void SetCaption(const std::string& caption) { SDL_SetWindowTitle(window_, caption.c_str()); }
   // Takes the events that belong to the window rather than to the game: the fullscreen keys and
@@ -39,11 +41,15 @@ class DesktopWindow {
  private:
   void SetIcon(const IndexedPicture& picture);
   void ToggleFullscreen();
+  void FitFrame();
 
   SDL_Window* window_ = nullptr;
   bool sdlUp_ = false;
   // The whole drawing area must be painted at the next present: borders included.
   bool repaint_ = true;
+  int zoom_ = 1;
+  bool fitPending_ = false;  // shown, but not yet fitted inside the frame the window manager gives it
+  bool zoomAsked_ = false;  // the command line named the zoom: a lowering of it is told
   int paintedWidth_ = 0;
   int paintedHeight_ = 0;
   std::vector<uint32_t> scaled_;

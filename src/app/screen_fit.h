@@ -21,11 +21,14 @@ constexpr int FittingZoom(int usableWidth, int usableHeight) {
   return zoom;
 }
 
-// The largest zoom from 1 to kMaxZoom whose window fits the usable desktop whole: a zoom asked
-// for that is larger is lowered to this one. At least 1.
-constexpr int ZoomWithin(int usableWidth, int usableHeight) {
+// The largest zoom from 1 to kMaxZoom whose window fits the usable desktop whole, with the window
+// manager's frame around it (`frameWidth` and `frameHeight`: its borders and title bar together): a
+// zoom asked for that is larger is lowered to this one. At least 1.
+constexpr int ZoomWithin(int usableWidth, int usableHeight, int frameWidth = 0, int frameHeight = 0) {
   int zoom = 1;
-  while (zoom < kMaxZoom && kFrameWidth * (zoom + 1) <= usableWidth && kFrameHeight * (zoom + 1) <= usableHeight) ++zoom;
+  while (zoom < kMaxZoom && kFrameWidth * (zoom + 1) + frameWidth <= usableWidth &&
+         kFrameHeight * (zoom + 1) + frameHeight <= usableHeight)
+    ++zoom;
   return zoom;
 }
 

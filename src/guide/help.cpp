@@ -1,6 +1,8 @@
 // The help's pages: the move, each mode's aim, the keys, the demos.
 #include "help.h"
 
+#include <array>
+
 #include "cell_codes.h"
 #include "tile_copy.h"
 
@@ -8,7 +10,7 @@ namespace vorlix::guide {
 namespace {
 
 constexpr const char* kModeNames[3] = {"VORLIX", "WALL", "BINGO"};
-constexpr int32_t kTextLeft = 240, kLine = 15;
+constexpr int32_t kTextLeft = 240, kLine = 15, kSmallTile = 16;
 
 class Page {
  public:
@@ -21,11 +23,34 @@ class Page {
       x += v >= 0 ? kTile : 28;
     }
   }
+  // A tile at 16 pixels, every pixel picked from the 40-pixel tile (no blending: the sheet's own colours).
+  void SmallTile(int32_t x, int32_t y, int16_t v) {
+    for (int32_t dy = 0; dy < kSmallTile; ++dy)
+      for (int32_t dx = 0; dx < kSmallTile; ++dx) {
+        const int32_t tx = x + dx, ty = y + dy;
+        if (tx < 0 || ty < 0 || tx >= frame_.width || ty >= frame_.height) continue;
+        frame_.At(tx, ty) = sheet_.At(TileX(v) + dx * kTile / kSmallTile, TileY(v) + dy * kTile / kSmallTile);
+      }
+  }
   void Lines(int32_t y, std::initializer_list<std::string> lines) {
     for (const std::string& l : lines) {
       DrawText(frame_, text_, kSmall, kText, kTextLeft, y, l);
       y += kLine;
     }
+  }
+  // Two small pictures of a well, 16-pixel cells: a row of walls at the bottom, and one turn later
+  // the same row at the top with the others one row lower.
+  void Ring(int32_t x, int32_t y, int16_t hole) {
+    const std::array<std::array<int16_t, 5>, 4> rows{{{kGoal, kGoal, kGoal, kGoal, kGoal},
+                                                      {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty},
+                                                      {kEmpty, kEmpty, hole, kEmpty, kEmpty},
+                                                      {kWall, kWall, kWall, kWall, kWall}}};
+    for (int turn = 0; turn < 2; ++turn) {
+      const int32_t left = x + turn * (5 * kSmallTile + 28);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) SmallTile(left + c * kSmallTile, y + r * kSmallTile, rows[static_cast<size_t>((r + 3 * turn) % 4)][static_cast<size_t>(c)]);
+    }
+    DrawText(frame_, text_, kSmallBold, kKey, x + 5 * kSmallTile + 6, y + 2 * kSmallTile - 7, "->");
   }
   void Say(int32_t x, int32_t y, const std::vector<Part>& parts) {
     for (const Part& p : parts) x += DrawText(frame_, text_, p.font, p.colour, x, y, p.words);
@@ -66,18 +91,28 @@ void Help::Draw(Surface& frame, const TextRenderer& text, const Surface& sheet, 
   // steers the right-hand well's hole, the left player in two-player games the left one's.
   const int16_t hole = page_ == kModeSolo ? kHole1 : kHole0;
   const int16_t block = page_ == kModeSolo ? 22 : 2;
-  p.Tiles(16, 36, {hole, block, -1, block, hole});
-  p.Lines(38, {"A key moves a BLOCK, not the hole: the block", "beside the hole slides into it. Left slides the",
-               "block right of the hole to the left."});
-
+  int32_t y = 232;
   if (page_ == kModeSolo) {
-    p.Tiles(16, 86, {kGoal, kGoal, kGoal});
-    p.Lines(88, {"GOAL blocks wait at the top of each stage.", "Slide one of them, and the stage is cleared.",
-                 "Stages cleared light up in the ring on the title."});
-    p.Tiles(16, 136, {24, 24, -1, kEmpty, kEmpty});
-    p.Lines(138, {"Blocks that come to rest beside their twins", "VANISH, and the walls touching them break",
-                  "a moment later. Walls cannot be moved."});
+    p.Tiles(16, 32, {hole, block, -1, block, hole});
+    p.Lines(34, {"A key moves a BLOCK, not the hole: the block", "beside the hole slides into it. Left slides the",
+                 "block right of the hole to the left."});
+    // Twins beside walls: the walls above the pair break with it.
+    p.Tiles(16, 78, {kWall, kWall, -1, kEmpty, kEmpty});
+    p.Tiles(16, 118, {24, 24});
+    p.Tiles(124, 118, {kEmpty, kEmpty});
+    p.Lines(82, {"WALLS (top left) cannot be moved. Two twin", "blocks that come to rest side by side VANISH,",
+                 "and the walls touching them break a moment", "later: the only way through a wall."});
+    // The ring: the bottom row comes back at the top one turn later.
+    p.Ring(16, 166, hole);
+    p.Lines(168, {"The well is a RING and scrolls down: a row carried", "out at the bottom comes back at the top. GOAL",
+                  "blocks wait up there. Your hole must never be", "carried out at the bottom: that loses the stage."});
+    p.Say(16, 238, {{"The plan: ", kTitle, kSmallBold}, {"bring twins together "}, {"beside a wall", kKey}, {" to break it, then"}});
+    p.Say(16, 253, {{"reach the "}, {"GOAL", kKey}, {" row and slide a GOAL block into your hole: the stage is cleared."}});
+    y = 272;
   } else {
+    p.Tiles(16, 36, {hole, block, -1, block, hole});
+    p.Lines(38, {"A key moves a BLOCK, not the hole: the block", "beside the hole slides into it. Left slides the",
+                 "block right of the hole to the left."});
     p.Tiles(16, 86, {3, 3, -1, 13, 13});
     p.Lines(88, {"Your blocks beside their twins LOCK: walls your", "opponent's hole cannot enter. Blocks of the other",
                  "player's colours can be pushed but never lock."});
@@ -90,13 +125,11 @@ void Help::Draw(Surface& frame, const TextRenderer& text, const Surface& sheet, 
       p.Lines(138, {"BINGO: five of your locked blocks in one row of", "your well (any colours) win at once. Locks free",
                     "the other's as in WALL."});
     }
+    p.Lines(188, {"The wells scroll down without end. A hole carried", "out at the bottom loses: the other player wins."});
+    p.Tiles(16, 186, {kEmpty, hole, kEmpty});
   }
-  p.Lines(188, {"The wells scroll down without end. A hole carried",
-                page_ != kModeSolo ? "out at the bottom loses: the other player wins." : "out at the bottom loses the stage."});
-  p.Tiles(16, 186, {kEmpty, hole, kEmpty});
 
   // Each player's keys as this keyboard prints them.
-  int32_t y = 232;
   if (page_ == kModeSolo) {
     p.Say(16, y, {{"Keys: ", kTitle, kSmallBold}, {MoveKeys(scene, 1), kKey}, {" move,  "}, {GiveUpKey(scene, 1), kKey},
                   {" gives up,  "}, {"Esc", kKey}, {" menu,  "}, {"Pause", kKey}, {" or "}, {"F1", kKey}, {" pause."}});
@@ -105,20 +138,22 @@ void Help::Draw(Surface& frame, const TextRenderer& text, const Surface& sheet, 
                   {GiveUpKey(scene, 0), kKey}, {"),  right "}, {MoveKeys(scene, 1), kKey}, {" (gives up: "},
                   {GiveUpKey(scene, 1), kKey}, {"),  "}, {"Pause", kKey}, {" or "}, {"F1", kKey}, {" pause."}});
   }
-  y += kLine + 2;
+  y += kLine + 1;
   if (scene.pads) {
     p.Say(16, y, {{"Pad: ", kTitle, kSmallBold}, {"D-pad or stick", kKey}, {" moves,  "}, {"A", kKey}, {" or "}, {"Start", kKey},
                   {" = Space,  "}, {"B", kKey}, {" = Esc,  "}, {"Y", kKey}, {" gives up."}});
-    y += kLine + 2;
+    y += kLine + 1;
   }
   p.Say(16, y, {{"Menu: ", kTitle, kSmallBold}, {"Up Down", kKey}, {" line,  "}, {"Left Right", kKey},
                 {" value,  "}, {"Space", kKey}, {" starts,  "}, {"C", kKey}, {" computer,  "}, {"L", kKey}, {" its level"},
                 {scene.controls ? ",  " : "."}, {scene.controls ? "F2" : "", kKey}, {scene.controls ? " keys." : ""}});
-  y += kLine + 2;
-  p.Say(16, y, {{"Stuck? ", kTitle, kSmallBold}, {"Start "}, {"vorlix --demo N", kKey}, {" from a terminal to watch stage N solved."}});
-  y += kLine + 2;
-  p.Say(16, y, {{"Network ", kTitle, kSmallBold}, {"play ("}, {"--host", kKey}, {", "}, {"--join", kKey},
-                {") cannot be paused;  "}, {"F11", kKey}, {" fullscreen."}});
+  y += kLine + 1;
+  p.Say(16, y, {{"Quit: ", kTitle, kSmallBold}, {"Esc", kKey}, {" twice on the menu, "}, {"Ctrl+Q", kKey}, {" anywhere.  "},
+                {"F11", kKey}, {" fullscreen.  A network game never pauses."}});
+  y += kLine + 1;
+  // Only VORLIX has stages to be solved for the player.
+  if (page_ == kModeSolo)
+    p.Say(16, y, {{"Stuck? ", kTitle, kSmallBold}, {"Start "}, {"vorlix --demo N", kKey}, {" from a terminal to watch stage N solved."}});
   DrawFooter(frame, text, {{"F1", kKey}, {" or "}, {"Esc", kKey}, {" closes    "}, {"Left Right", kKey}, {" other modes"}});
 }
 

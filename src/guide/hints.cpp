@@ -19,6 +19,17 @@ std::vector<Part> Line(std::initializer_list<std::pair<std::string, std::string>
 
 std::string Label(const Scene& s, Action a) { return s.labels[static_cast<size_t>(a)]; }
 
+// What each of the menu's lines means, as its name alone does not say.
+constexpr const char* kMenuLines[7] = {
+    "",
+    "Mode: V alone, W WALL or B BINGO for two",
+    "Block type: the look of the tiles, 1 to 3",
+    "Stage: which of the 20 stages V plays",
+    "Setting: how many blocks, 16 to 39",
+    "Select: how many colours, 1 to 8",
+    "Speed: 1 is the fastest, 9 the slowest",
+};
+
 }  // namespace
 
 Scene SceneOf(const Game& g) {
@@ -29,6 +40,13 @@ Scene SceneOf(const Game& g) {
   s.mode = g.s.optValue[1];
   s.outcome = g.s.gameState;
   s.stage = g.s.optValue[3];
+  s.menuLine = g.s.menuCursor;
+  // The result screen's first tick turns the end code into 99, recording the winner; a cleared stage
+  // has player 1 win, and the stage has been advanced by then (20 goes round to 1).
+  if (s.screen == Screen::Result && s.mode == kModeSolo) {
+    s.cleared = g.s.gameState == 5 || (g.s.gameState == 99 && g.s.curPlayer == 1);
+    s.nextStage = !s.cleared ? s.stage : g.s.gameState == 5 ? static_cast<int16_t>(s.stage < 20 ? s.stage + 1 : 1) : s.stage;
+  }
   return s;
 }
 
@@ -52,12 +70,16 @@ std::vector<Part> FooterHint(const Scene& s) {
     return s.network ? Line({{"", what}}) : Line({{"", what}, {"Pause", "pause"}, {"F1", "help"}});
   }
   switch (s.screen) {
-    case Screen::Menu:
-      if (s.controls) return Line({{"Up Down", "choose"}, {"Left Right", "change"}, {"Space", "starts"}, {"F1", "help"}, {"F2", "keys"}});
-      return Line({{"Up Down", "choose"}, {"Left Right", "change"}, {"Space", "starts"}, {"F1", "help"}});
+    case Screen::Menu: {
+      if (s.quitAsked) return Line({{"Esc", "again quits"}, {"", "any other key stays"}});
+      const char* line = kMenuLines[s.menuLine >= 1 && s.menuLine <= 6 ? s.menuLine : 1];
+      // F2 (the keys) is named in the help: with it the longest lines would not fit.
+      return Line({{"", line}, {"Left Right", "change"}, {"Space", "starts"}, {"F1", "help"}});
+    }
     case Screen::Result:
-      if (!TwoPlayer(s)) return Line({{"Space", s.outcome == 5 ? "next stage" : "try again"}, {"Esc", "menu"}, {"F1", "help"}});
-      return Line({{"Space", "next game"}, {"Esc", "menu"}, {"F1", "help"}});
+      if (TwoPlayer(s)) return Line({{"Space", "next game"}, {"Esc", "menu"}, {"F1", "help"}});
+      if (!s.cleared) return Line({{"Space", "try again"}, {"Esc", "menu"}, {"F1", "help"}});
+      return Line({{"Space", s.nextStage == 1 ? "back to stage 1" : "next stage"}, {"Esc", "menu"}, {"F1", "help"}});
     case Screen::Play: break;
   }
   if (s.network) {
@@ -78,7 +100,13 @@ std::vector<Part> FooterHint(const Scene& s) {
 
 std::array<std::string, 2> Markers(const Scene& s) {
   std::array<std::string, 2> marks;
-  if (s.screen == Screen::Menu) return marks;
+  if (s.screen == Screen::Menu) {
+    // The computer's choice, over the well it will play once a two-player game starts.
+    if (!TwoPlayer(s) || s.replay || s.network) return marks;
+    for (int well = 0; well < 2; ++well)
+      if (s.computer[static_cast<size_t>(well)]) marks[static_cast<size_t>(well)] = "CPU " + std::to_string(s.level);
+    return marks;
+  }
   for (int well = 0; well < 2; ++well) {
     // The single-player game has one well, the right one; the left shows the stage's picture.
     if (!TwoPlayer(s) && well == 0) continue;

@@ -10,7 +10,10 @@
 // - The keys named are the ones that act on that screen now: the players' keys as this keyboard
 //   labels them (Scene::labels), never the keys of a player the computer, a replay or the peer has.
 // - A marker says whose a well is only when it is not simply this keyboard's: "YOU" / "PEER" in
-//   network play, "CPU n" for the computer, "DEMO" or "REPLAY" while a file plays.
+//   network play, "CPU n" for the computer (on the menu too, over the well it will play), "DEMO"
+//   or "REPLAY" while a file plays.
+// - On the menu the footer says what the selected line means and which keys change it; after one
+//   Escape it asks whether to quit.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -28,8 +31,13 @@ enum class Screen : uint8_t { Menu, Play, Result };
 struct Scene {
   Screen screen = Screen::Menu;
   int16_t mode = kModeSolo;  // the menu's game mode
-  int32_t outcome = 0;       // the game's end code on the result screen
+  int32_t outcome = 0;       // the game's end code on the result screen (99 once it is shown)
   int16_t stage = 1;
+  int16_t menuLine = 1;      // the menu's selected line, 1 (mode) to 6 (speed)
+  // The single-player result of a cleared stage, and the stage Space plays next from the result.
+  bool cleared = false;
+  int16_t nextStage = 1;
+  bool quitAsked = false;   // Escape on the menu once: the next Escape quits
   // Who plays: a replay or demo owns the keys; the computer plays these wells at `level`; network
   // play with this machine's well `ownWell`.
   bool replay = false, demo = false, network = false, controls = false;

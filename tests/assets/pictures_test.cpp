@@ -300,7 +300,7 @@ struct InkCase {
 
 const InkCase kInks[] = {
     {"name_letters", {0, 0, 340, 70}, {180, 254, 157}, 30},
-    {"small_text", {0, 336, 340, 24}, {118, 116, 47}, 30},
+    {"small_text", {40, 343, 260, 14}, {118, 116, 47}, 30},
 };
 
 class TitleInk : public ::testing::TestWithParam<InkCase> {};
@@ -325,6 +325,15 @@ TEST_P(TitleInk, StrongestInkHasTheDescribedColour) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, TitleInk, ::testing::ValuesIn(kInks),
                          caseName<InkCase>);
+
+// The front ends lay their own line over the frame's bottom 19 rows (from row 340): the title's line
+// of small text and the shade under it lie wholly in those rows, so nothing of them shows above it.
+TEST(TitleKeyLine, NothingOfItShowsAboveTheFrontEndsLine) {
+  const Bmp& p = picture("titl");
+  ASSERT_TRUE(p.ok) << p.error;
+  const Rgb above = meanOf(p, {30, 320, 281, 10}), next = meanOf(p, {30, 330, 281, 10});
+  EXPECT_LE(distance(above, next), 10.0) << "rows 320-329 " << above << ", rows 330-339 " << next;
+}
 
 // ------------------------------------------------------------------ identical and distinct tiles
 
@@ -452,6 +461,7 @@ const PlayerCase kPlayers[] = {
     {"typ0_slots", "typ0", {46}, {47}, true},
     {"typ1_free", "typ1", {0, 1, 2, 3, 4, 5, 6, 7}, {20, 21, 22, 23, 24, 25, 26, 27}, true},
     {"typ1_markers", "typ1", {44}, {45}, false},
+    {"typ2_free", "typ2", {0, 1, 2, 3, 4, 5, 6, 7}, {20, 21, 22, 23, 24, 25, 26, 27}, false},
     {"typ2_locked", "typ2", {10}, {30}, false},
     {"typ2_markers", "typ2", {44}, {45}, false},
     {"typ3_free", "typ3", {0, 1, 2, 3, 4, 5, 6, 7}, {20, 21, 22, 23, 24, 25, 26, 27}, false},

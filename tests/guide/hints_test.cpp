@@ -35,7 +35,17 @@ TEST(Hints, EachScreenNamesTheKeysThatActOnIt) {
   Scene menuWithKeys = With(Screen::Menu, kModeSolo);
   menuWithKeys.controls = true;
   Scene cleared = With(Screen::Result, kModeSolo);
-  cleared.outcome = 5;
+  cleared.outcome = 99;
+  cleared.cleared = true;
+  cleared.nextStage = 8;
+  Scene lastCleared = cleared;
+  lastCleared.nextStage = 1;
+  Scene setting = With(Screen::Menu, kModeWall);
+  setting.menuLine = 4;
+  Scene speed = With(Screen::Menu, kModeWall);
+  speed.menuLine = 6;
+  Scene quit = With(Screen::Menu, kModeSolo);
+  quit.quitAsked = true;
   Scene lost = With(Screen::Result, kModeSolo);
   lost.outcome = 1;
   Scene replay = With(Screen::Play, kModeWall);
@@ -49,14 +59,18 @@ TEST(Hints, EachScreenNamesTheKeysThatActOnIt) {
   watched.network = watched.watching = true;
   watched.netStatus = "round trip 38 ms";
   const Case cases[] = {
-      {"menu", With(Screen::Menu, kModeSolo), "Up Down choose    Left Right change    Space starts    F1 help"},
-      {"menu with saved keys", menuWithKeys, "Up Down choose    Left Right change    Space starts    F1 help    F2 keys"},
+      {"menu", With(Screen::Menu, kModeSolo), "Mode: V alone, W WALL or B BINGO for two    Left Right change    Space starts    F1 help"},
+      {"menu with saved keys", menuWithKeys, "Mode: V alone, W WALL or B BINGO for two    Left Right change    Space starts    F1 help"},
+      {"menu, the Setting line", setting, "Setting: how many blocks, 16 to 39    Left Right change    Space starts    F1 help"},
+      {"menu, the Speed line", speed, "Speed: 1 is the fastest, 9 the slowest    Left Right change    Space starts    F1 help"},
+      {"menu after one Escape", quit, "Esc again quits    any other key stays"},
       {"VORLIX", With(Screen::Play, kModeSolo), "arrows slide a block into the hole    P gives up    Esc menu    Pause pause    F1 help"},
       {"WALL", With(Screen::Play, kModeWall), "W A D X / arrows move    T / P give up    Esc menu    Pause pause    F1 help"},
       {"WALL on a French keyboard", french, "Z Q D X / arrows move    T / P give up    Esc menu    Pause pause    F1 help"},
       {"BINGO against the computer", cpuLeft, "arrows move    P gives up    Esc menu    Pause pause    F1 help"},
       {"computer against computer", cpuBoth, "Computer against computer    Esc ends it    Pause pause    F1 help"},
       {"a stage cleared", cleared, "Space next stage    Esc menu    F1 help"},
+      {"the twentieth stage cleared", lastCleared, "Space back to stage 1    Esc menu    F1 help"},
       {"a stage lost", lost, "Space try again    Esc menu    F1 help"},
       {"a two-player result", With(Screen::Result, kModeBingo), "Space next game    Esc menu    F1 help"},
       {"a replay", replay, "Replay: the keyboard takes over where it ends    Pause pause    F1 help"},
@@ -101,6 +115,11 @@ TEST(Hints, AWellIsMarkedOnlyWhenItIsNotSimplyThisKeyboards) {
   demo.replay = demo.demo = true;
   Scene menu = With(Screen::Menu, kModeWall);
   menu.computer = {true, true};
+  Scene menuRight = With(Screen::Menu, kModeBingo);
+  menuRight.computer = {false, true};
+  menuRight.level = 5;
+  Scene menuSolo = With(Screen::Menu, kModeSolo);
+  menuSolo.computer = {true, false};
   Scene watching = With(Screen::Play, kModeWall);
   watching.network = watching.watching = true;
   const Case cases[] = {
@@ -111,7 +130,9 @@ TEST(Hints, AWellIsMarkedOnlyWhenItIsNotSimplyThisKeyboards) {
       {"the host in a network VORLIX game", netSolo, {"", "PEER"}},
       {"a replay", replay, {"REPLAY", "REPLAY"}},
       {"a demo of one well", demo, {"", "DEMO"}},
-      {"the menu", menu, {"", ""}},
+      {"the menu, the computer chosen for both wells", menu, {"CPU 3", "CPU 3"}},
+      {"the menu, the computer chosen for the right well", menuRight, {"", "CPU 5"}},
+      {"the menu in VORLIX, which the computer does not play", menuSolo, {"", ""}},
       {"a game only watched", watching, {"WATCHING", "WATCHING"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Markers(c.scene), c.marks) << c.what;

@@ -7,6 +7,7 @@
 
 #include "game.h"
 #include "help.h"
+#include "hints.h"
 #include "overlay.h"
 
 namespace vorlix::guide {
@@ -56,6 +57,19 @@ TEST(Overlay, TheFooterAndMarkersTouchOnlyTheirBandsAndLeaveThereDimmedFrameOrTe
       ASSERT_TRUE(isText || is == Dimmed(was)) << x << "," << y;
     }
   EXPECT_GT(text, 100);  // three lines of text were drawn at all
+}
+
+// Every line the menu's footer can show fits the frame's width.
+TEST(Overlay, EveryMenuLineFitsTheFooter) {
+  Game g;
+  Scene s;
+  s.controls = true;
+  for (int16_t line = 1; line <= 6; ++line) {
+    s.menuLine = line;
+    int32_t width = 0;
+    for (const Part& p : FooterHint(s)) width += TextWidth(*g.text, p.font, p.words);
+    EXPECT_LE(width, kFrameWidth - 8) << "line " << line;
+  }
 }
 
 TEST(Help, LeftAndRightTurnThePagesRoundAndTheClosingKeysClose) {

@@ -158,6 +158,48 @@ def small_screen(vorlix, first, work):
         print(f'zoom4-small: {lines[0]}')
 
 
+def frame_extents(session, window):
+    """The window manager's frame round the window: left, right, top and bottom, in pixels."""
+    deadline = time.monotonic() + PATIENCE
+    while True:
+        out = session.run('xprop', '-id', str(window), '_NET_FRAME_EXTENTS')
+        if '=' in out:
+            return tuple(int(v) for v in out.split('=')[1].split(','))
+        check(time.monotonic() < deadline, 'the window manager gave the window no frame extents')
+        time.sleep(0.1)
+
+
+def work_area(vorlix, first, work):
+    """1920 x 1080 under a window manager: zoom 3 is 1077 lines, which with a title bar does not fit
+    1080; --zoom 3 and --zoom 4 both give zoom 2 with one line on stderr, and the whole window,
+    title bar and borders included, is on the screen."""
+    screen = (1920, 1080)
+    with XSession(*screen, window_manager=True) as session:
+        for zoom in ('3', '4'):
+            game = Game(session, [vorlix, '--zoom', zoom], work, f'zoom{zoom}-framed')
+            game.expect_size((1118, 718), f'--zoom {zoom} on 1920 x 1080 with a title bar')
+            game.expect_picture(first.zoomed(2), 'the frame at zoom 2')
+            left, right, top, bottom = frame_extents(session, game.window)
+            check(top > 0, f'no title bar: frame extents {left, right, top, bottom}')
+            deadline = time.monotonic() + PATIENCE
+            while True:
+                x, y, width, height = session.geometry(game.window)
+                outer = (x - left, y - top, x + width + right, y + height + bottom)
+                if outer[0] >= 0 and outer[1] >= 0 and outer[2] <= screen[0] and outer[3] <= screen[1]:
+                    break
+                check(time.monotonic() < deadline, f'--zoom {zoom}: the framed window spans {outer}, off the screen')
+                time.sleep(0.1)
+            print(f'--zoom {zoom}: zoom 2, the framed window from {outer[:2]} to {outer[2:]} on the screen')
+            session.close(game.window)
+            check(wait_exit(game.process) == 0, f'--zoom {zoom}: the program failed')
+            game.err.seek(0)
+            lines = game.err.read().splitlines()
+            # --zoom 4 is lowered to 3 at once (the screen's size), then to 2 once the frame is known.
+            check(1 <= len(lines) <= 2 and lines[-1].endswith('zoom 2 is used') and 'with its title bar' in lines[-1]
+                  and f'zoom {zoom} makes a window' in lines[0], f'--zoom {zoom} on 1920 x 1080 said {lines}')
+            print(f'zoom{zoom}-framed: ' + ' / '.join(lines))
+
+
 def resized(vorlix, first, work):
     """A window made larger, as a window manager's edge drag does: the frame at the largest whole
     scale that fits, centred on black; made smaller again, the frame alone."""
@@ -178,6 +220,7 @@ def main():
     first = runner_first_frame(a.script, a.work)
     large_screen(a.vorlix, first, a.work)
     small_screen(a.vorlix, first, a.work)
+    work_area(a.vorlix, first, a.work)
     resized(a.vorlix, first, a.work)
 
 

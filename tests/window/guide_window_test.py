@@ -9,7 +9,7 @@ import sys
 import time
 
 from xsession import (FOOTER, Failure, GUIDE_TEXT, MARKERS, PATIENCE, XSession, check, close_and_check, differences,
-                      parse_window_arguments, read_bmp24, run_script, run_test, wait_exit, window_test_arguments,
+                      footer_text, parse_window_arguments, played_before, read_bmp24, run_script, run_test, wait_exit, window_test_arguments,
                       write_png)
 
 CAPTION = 'vorlix Ver.0.99'
@@ -228,11 +228,60 @@ def markers(a):
         w.close()
 
 
+def menu_and_quit(a):
+    """The menu's foot line says what the selected line means (it changes with the line); C puts
+    "CPU 3" over the well the computer will play; Escape asks on the foot line, any other key takes
+    the question away, and a second Escape ends the program with status 0; Ctrl+Q ends it from a
+    game in progress."""
+    xdg = os.path.join(a.work, 'quit-xdg')
+    subprocess.run(['rm', '-rf', xdg], check=True)
+    played_before(xdg)
+    with XSession() as session:
+        w = Window(session, a, 'menu', xdg=xdg)
+        line1 = w.wait_for('the foot line on the menu', lambda s: len(footer_text(s)) > 100)
+        write_png(line1, os.path.join(a.work, 'menu-line1.png'))
+        for _ in range(3):
+            w.tap('Down')
+        line4 = w.wait_for('the foot line of line 4', lambda s: footer_text(s) != footer_text(line1))
+        write_png(line4, os.path.join(a.work, 'menu-line4.png'))
+        print('menu: the foot line changes with the line selected')
+        for _ in range(3):
+            w.tap('Up')
+        w.wait_for('the foot line of line 1 again', lambda s: footer_text(s) == footer_text(line1))
+        w.tap('Right')   # WALL
+        w.tap('c')       # the computer plays the left well
+        cpu = w.wait_for('CPU 3 over the left well on the menu', lambda s: count(s, KEY, MARKERS[0]) > 20)
+        check(count(cpu, KEY, MARKERS[1]) == 0, 'a marker over the right well, which the keyboard plays')
+        write_png(cpu, os.path.join(a.work, 'menu-cpu.png'))
+        print('menu: C marks the well the computer will play')
+        before = footer_text(cpu)
+        w.tap('Escape')
+        asked = w.wait_for('the quit question', lambda s: footer_text(s) != before)
+        write_png(asked, os.path.join(a.work, 'quit-question.png'))
+        w.tap('n')
+        w.wait_for('the question taken away by another key', lambda s: footer_text(s) == before)
+        check(w.process.poll() is None, 'the program ended after one Escape')
+        w.tap('Escape')
+        w.wait_for('the quit question again', lambda s: footer_text(s) == footer_text(asked))
+        w.tap('Escape', 0)
+        status = wait_exit(w.process)
+        check(status == 0, f'Escape twice on the menu: status {status}')
+        print('menu: Escape asks, another key stays, Escape twice ends the program with status 0')
+
+        w = Window(session, a, 'ctrl-q', xdg=xdg)
+        w.tap('space')
+        w.moving('the game started')
+        session.run('xdotool', 'key', 'ctrl+q')
+        status = wait_exit(w.process)
+        check(status == 0, f'Ctrl+Q in a game: status {status}')
+        print('Ctrl+Q in a game ends the program with status 0')
+
+
 def main():
     ap = window_test_arguments()
-    ap.add_argument('mode', choices=('pause', 'first-run', 'markers'))
+    ap.add_argument('mode', choices=('pause', 'first-run', 'markers', 'menu-quit'))
     a = parse_window_arguments(ap)
-    {'pause': pause, 'first-run': first_run, 'markers': markers}[a.mode](a)
+    {'pause': pause, 'first-run': first_run, 'markers': markers, 'menu-quit': menu_and_quit}[a.mode](a)
 
 
 if __name__ == '__main__':

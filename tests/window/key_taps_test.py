@@ -1,6 +1,8 @@
 """Quick taps in the real window: keys held for 10 ms, far shorter than a tick, each act once, on
 the menu (cursor and values, compared with the runner's frames) and in a game (one move per tap,
-read off the hole's place in the captured well)."""
+read off the hole's place in the captured well). Two taps 10, 30, 60 and 120 ms apart both act: on
+the menu though both fall within one tick, in a game though the second comes while the first
+tap's block still slides."""
 import os
 import subprocess
 import sys
@@ -17,6 +19,7 @@ MOVE_APART_MS = 400       # more than the five play ticks (250 ms) that one move
 # the hole right, Right moves it left. Every tap moves it, and a lost or doubled tap shows in the
 # column after it.
 MOVES = ['Left', 'Left', 'Right', 'Right', 'Right', 'Right', 'Left', 'Right', 'Left', 'Left']
+GAPS_MS = (10, 30, 60, 120)   # from the first tap's release to the second's press
 WELL_X, WELL_TOP, WELL_BOTTOM = 320, 41, 319
 
 
@@ -27,6 +30,12 @@ def tap_script(key, count, apart_ms):
         out += ['keydown', key, 'sleep', f'{HOLD_MS / 1000:.3f}', 'keyup', key,
                 'sleep', f'{(apart_ms - HOLD_MS) / 1000:.3f}']
     return out
+
+
+def double_tap(key, gap_ms):
+    """xdotool arguments for two taps of `key`, gap_ms from the first's release to the second's press."""
+    tap = ['keydown', key, 'sleep', f'{HOLD_MS / 1000:.3f}', 'keyup', key]
+    return tap + ['sleep', f'{gap_ms / 1000:.3f}'] + tap
 
 
 def runner_lines(key, count, apart_ms):
@@ -41,11 +50,12 @@ def runner_frames(script_binary, work):
     lines += runner_lines('Down', 5, APART_MS) + ['wait 300', 'frame down5.bmp']
     lines += runner_lines('Up', 2, APART_MS) + runner_lines('Right', 5, APART_MS) + ['wait 300', 'frame right5.bmp']
     lines += runner_lines('Up', 3, APART_MS) + ['wait 300', 'frame line1.bmp']
+    lines += runner_lines('Down', 2, APART_MS) + ['wait 300', 'frame line3.bmp'] + runner_lines('Up', 2, APART_MS)
     lines += ['down Space', f'wait {HOLD_MS}', 'up Space', 'wait 100', 'frame play.bmp', 'state']
     r = subprocess.run([script_binary], input='\n'.join(lines) + '\n', cwd=work, capture_output=True, text=True,
                        timeout=PATIENCE)
     check(r.returncode == 0, 'vorlix-script failed: ' + r.stderr)
-    return {n: read_bmp24(os.path.join(work, n + '.bmp')) for n in ('first', 'down5', 'right5', 'line1', 'play')}
+    return {n: read_bmp24(os.path.join(work, n + '.bmp')) for n in ('first', 'down5', 'right5', 'line1', 'line3', 'play')}
 
 
 def hole_tile(play):
@@ -90,6 +100,12 @@ def main():
         print('five taps of Right on line 4: Setting 20 -> 25')
         session.run('xdotool', *tap_script('Up', 3, APART_MS))
         run.expect('line1', frames['line1'])
+        for gap in GAPS_MS:
+            session.run('xdotool', *double_tap('Down', gap))
+            run.expect('line3', frames['line3'])
+            session.run('xdotool', *double_tap('Up', gap))
+            run.expect('line1', frames['line1'])
+        print(f'two taps {", ".join(map(str, GAPS_MS))} ms apart on the menu: two lines each time')
         session.run('xdotool', *tap_script('space', 1, 200))
         column = 2
         deadline = time.monotonic() + PATIENCE
@@ -102,6 +118,17 @@ def main():
             seen = hole_column(session.capture(window), tile)
             check(seen == column, f'tap {n} ({key}): the hole is at column {seen}, expected {column}')
         print(f'{len(MOVES)} taps of the arrows in a game: {len(MOVES)} moves')
+        for gap in GAPS_MS:
+            for key in ('Left', 'Right'):
+                session.run('xdotool', *double_tap(key, gap))
+                column += 2 if key == 'Left' else -2
+                deadline = time.monotonic() + 3.0
+                seen = None
+                while seen != column and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                    seen = hole_column(session.capture(window), tile)
+                check(seen == column, f'two taps of {key} {gap} ms apart: the hole is at column {seen}, expected {column}')
+        print(f'two taps {", ".join(map(str, GAPS_MS))} ms apart in a game: two moves each time')
         session.close(window)
         status = wait_exit(game)
         err.seek(0)

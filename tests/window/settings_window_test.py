@@ -182,12 +182,47 @@ def fresh(a):
     print('--fresh read and wrote nothing; without it a read-only home gave one warning and the game went on')
 
 
+def command_line(a):
+    """Options given on the command line rule their run only: a run with --zoom 1 --computer both
+    --level 4 that starts a game leaves the settings at their defaults; C and L pressed on the menu
+    of the next run are kept."""
+    xdg = os.path.join(a.work, 'xdg')
+    shutil.rmtree(xdg, ignore_errors=True)
+    played_before(xdg)
+    path = os.path.join(xdg, 'config', 'vorlix', 'settings.ini')
+    with XSession() as session:
+        err = open(os.path.join(a.work, 'given.err'), 'w+')
+        game = session.start([a.vorlix, '--zoom', '1', '--computer', 'both', '--level', '4'], subprocess.DEVNULL, err, xdg=xdg)
+        window = session.find_window(CAPTION + ' - computer: both, level 4')
+        session.focus(window)
+        time.sleep(0.3)
+        tap(session, 'Space')
+        time.sleep(0.5)
+        close_and_check(session, window, game, err, 'given')
+        saved = open(path).read()
+        for line in ('zoom = fit', 'computer = none', 'level = 3'):
+            check(f'\n{line}\n' in '\n' + saved, f'after a run with options the settings do not say "{line}":\n{saved}')
+        print('a run with --zoom 1 --computer both --level 4 left zoom, computer and level as they were')
+        game, window, err = start(session, a, 'chosen', xdg)
+        session.run('xdotool', 'key', 'c')
+        time.sleep(0.3)
+        session.run('xdotool', 'key', 'l')
+        time.sleep(0.3)
+        tap(session, 'Space')
+        time.sleep(0.5)
+        close_and_check(session, window, game, err, 'chosen')
+        saved = open(path).read()
+        for line in ('computer = left', 'level = 4'):
+            check(f'\n{line}\n' in '\n' + saved, f'C and L on the menu were not kept ("{line}"):\n{saved}')
+        print('C and L pressed on the menu: kept as computer = left, level = 4')
+
+
 def main():
     ap = window_test_arguments()
-    ap.add_argument('mode', choices=('layout', 'remap', 'progress', 'fresh'))
+    ap.add_argument('mode', choices=('layout', 'remap', 'progress', 'fresh', 'command-line'))
     ap.add_argument('--controls-frame')
     a = parse_window_arguments(ap)
-    {'layout': layout, 'remap': remap, 'progress': progress, 'fresh': fresh}[a.mode](a)
+    {'layout': layout, 'remap': remap, 'progress': progress, 'fresh': fresh, 'command-line': command_line}[a.mode](a)
 
 
 if __name__ == '__main__':

@@ -10,6 +10,8 @@ from artlib import (S, T, bezier, fractal_noise, glow, lit, masked, new_mask, pa
 
 ORANGE = (252, 180, 4)
 OLIVE = (140, 90, 4)
+COOL_RIM = (90, 70, 230)   # player 0's ordinary tiles: the blue-violet of its flames
+WARM_RIM = (215, 40, 10)   # player 1's: the red of its flames
 C = T / 2
 u = S  # one final pixel
 
@@ -469,6 +471,20 @@ def planks():
     return img
 
 
+def rimmed(base, colour):
+    """The ground with a band round its edge in the owner's colour: player 0's ordinary tiles cool
+    blue-violet, player 1's warm red, the colours of their flames, so that whose a tile is shows
+    at a glance as on the other sheets."""
+    img = base.copy()
+    d = ImageDraw.Draw(img)
+    d.rectangle((0, 0, T - 1, T - 1), outline=scale_col(colour, 0.55), width=int(u))
+    d.rectangle((int(u), int(u), T - 1 - int(u), T - 1 - int(u)), outline=colour, width=int(2 * u))
+    inner = Image.new('L', (T, T), 0)
+    ImageDraw.Draw(inner).rectangle((int(3 * u), int(3 * u), T - 1 - int(3 * u), T - 1 - int(3 * u)),
+                                    outline=255, width=int(u))
+    return paint(img, inner, colour, 0.45)
+
+
 def olive(key):
     rng = rng_for('olive', key)
     return tone(OLIVE, fractal_noise(rng, (T, T), (40, 20)), 0.05)
@@ -481,11 +497,12 @@ def draw():
     def put(code, tile):
         sheet.paste(tile, ((code % 10) * T, (code // 10) * T))
 
+    owners = {0: rimmed(base, COOL_RIM), 2: rimmed(base, WARM_RIM)}
     for k in range(8):
         for row, pics in ((0, THINGS), (2, CREATURES)):
             sp = Sprite((row, k))
             pics[k](sp)
-            put(row * 10 + k, sp.on(base))
+            put(row * 10 + k, sp.on(owners[row]))
     blue = flame(base, [(0, (40, 30, 160)), (0.3, (110, 70, 230)), (0.7, (150, 170, 255)), (1, (235, 240, 255))])
     red = flame(base, [(0, (170, 30, 0)), (0.3, (230, 70, 10)), (0.7, (255, 170, 40)), (1, (255, 250, 200))])
     for k in range(8):

@@ -14,13 +14,15 @@ SMALL = (118, 116, 47)
 ACCENTS = [(255, 170, 30), (255, 220, 120), (40, 120, 255), (150, 200, 255), LETTERS, SMALL,
            (150, 112, 48), (190, 135, 40), (64, 92, 140), (50, 105, 200),
            (255, 255, 250)]
-# the keys a new player needs first
-TAGLINE = 'arrows choose  \u00b7  Space starts  \u00b7  Esc back to this menu'
+# Where to find out more. The front ends lay a line of their own over the frame's bottom 19 rows,
+# which name the keys of each screen: the picture's line and its shade lie wholly in those rows, so
+# that nothing of them shows above it.
+TAGLINE = 'F1 shows how to play  \u00b7  Space starts a game'
 # The menu's line names, RGB(0, 128, 0), need a dark ground: a soft shade of the ground's own
 # warm grey-brown lies across the band of the six menu lines, and another under the key line.
 SHADE = (18, 16, 12)
 MENU_BAND = (-20, 136, 360, 305, 9, 0.84)     # left, top, right, bottom, softness (blur), strength
-KEY_BAND = (30, 334, 310, 380, 4, 0.96)
+KEY_BAND = (30, 346, 310, 380, 2, 0.96)
 
 
 def shade(img, band):
@@ -100,6 +102,6 @@ def draw():
     img = shade(img, KEY_BAND)
     small = font('dejavu/DejaVuSans.ttf', 9 * u)
     t = Image.new('L', (W, H), 0)
-    ImageDraw.Draw(t).text((170 * u, 346 * u), TAGLINE, font=small, fill=255, anchor='mm')
+    ImageDraw.Draw(t).text((170 * u, 350 * u), TAGLINE, font=small, fill=255, anchor='mm')
     img.paste(SMALL, (0, 0), t)
     return img
