@@ -1,16 +1,11 @@
 // The footer's line and the markers for each screen: what the player reads, written out by hand.
 #include <gtest/gtest.h>
 
+#include "footer_words.h"
 #include "hints.h"
 
 namespace vorlix::guide {
 namespace {
-
-std::string Words(const std::vector<Part>& parts) {
-  std::string out;
-  for (const Part& p : parts) out += p.words;
-  return out;
-}
 
 Scene With(Screen screen, int16_t mode) {
   Scene s;

@@ -6,17 +6,12 @@
 #include <memory>
 #include <sstream>
 
+#include "footer_words.h"
 #include "hints.h"
 #include "replay.h"
 
 namespace vorlix::guide {
 namespace {
-
-std::string Words(const std::vector<Part>& parts) {
-  std::string out;
-  for (const Part& p : parts) out += p.words;
-  return out;
-}
 
 std::string StageScript(int stage) {
   const std::string path = std::string(VORLIX_STAGE_SCRIPTS) + "/stage" + (stage < 10 ? "0" : "") + std::to_string(stage) + ".vsc";
