@@ -103,12 +103,12 @@ void Help::Draw(Surface& frame, const TextRenderer& text, const Surface& sheet, 
     p.Lines(82, {"WALLS (top left) cannot be moved. Two twin", "blocks that come to rest side by side VANISH,",
                  "and the walls touching them break a moment", "later: the only way through a wall."});
     // The ring: the bottom row comes back at the top one turn later.
-    p.Ring(16, 166, hole);
-    p.Lines(168, {"The well is a RING and scrolls down: a row carried", "out at the bottom comes back at the top. GOAL",
+    p.Ring(16, 162, hole);
+    p.Lines(164, {"The well is a RING and scrolls down: a row carried", "out at the bottom comes back at the top. GOAL",
                   "blocks wait up there. Your hole must never be", "carried out at the bottom: that loses the stage."});
-    p.Say(16, 238, {{"The plan: ", kTitle, kSmallBold}, {"bring twins together "}, {"beside a wall", kKey}, {" to break it, then"}});
-    p.Say(16, 253, {{"reach the "}, {"GOAL", kKey}, {" row and slide a GOAL block into your hole: the stage is cleared."}});
-    y = 272;
+    p.Say(16, 230, {{"The plan: ", kTitle, kSmallBold}, {"bring twins together "}, {"beside a wall", kKey},
+                    {" to break it, then reach the "}, {"GOAL", kKey}, {" row."}});
+    y = 248;
   } else {
     p.Tiles(16, 36, {hole, block, -1, block, hole});
     p.Lines(38, {"A key moves a BLOCK, not the hole: the block", "beside the hole slides into it. Left slides the",
@@ -138,19 +138,21 @@ void Help::Draw(Surface& frame, const TextRenderer& text, const Surface& sheet, 
                   {GiveUpKey(scene, 0), kKey}, {"),  right "}, {MoveKeys(scene, 1), kKey}, {" (gives up: "},
                   {GiveUpKey(scene, 1), kKey}, {"),  "}, {"Pause", kKey}, {" or "}, {"F1", kKey}, {" pause."}});
   }
-  y += kLine + 1;
+  // Up to six lines from here, clear of the footer.
+  const int32_t step = page_ == kModeSolo ? kLine : kLine + 1;
+  y += step;
   if (scene.pads) {
     p.Say(16, y, {{"Pad: ", kTitle, kSmallBold}, {"D-pad or stick", kKey}, {" moves,  "}, {"A", kKey}, {" or "}, {"Start", kKey},
                   {" = Space,  "}, {"B", kKey}, {" = Esc,  "}, {"Y", kKey}, {" gives up."}});
-    y += kLine + 1;
+    y += step;
   }
   p.Say(16, y, {{"Menu: ", kTitle, kSmallBold}, {"Up Down", kKey}, {" line,  "}, {"Left Right", kKey},
                 {" value,  "}, {"Space", kKey}, {" starts,  "}, {"C", kKey}, {" computer,  "}, {"L", kKey}, {" its level"},
                 {scene.controls ? ",  " : "."}, {scene.controls ? "F2" : "", kKey}, {scene.controls ? " keys." : ""}});
-  y += kLine + 1;
+  y += step;
   p.Say(16, y, {{"Quit: ", kTitle, kSmallBold}, {"Esc", kKey}, {" twice on the menu, "}, {"Ctrl+Q", kKey}, {" anywhere.  "},
-                {"F11", kKey}, {" fullscreen.  A network game never pauses."}});
-  y += kLine + 1;
+                {"F11", kKey}, {" fullscreen."}});
+  y += step;
   // Only VORLIX has stages to be solved for the player.
   if (page_ == kModeSolo)
     p.Say(16, y, {{"Stuck? ", kTitle, kSmallBold}, {"Start "}, {"vorlix --demo N", kKey}, {" from a terminal to watch stage N solved."}});

@@ -32,7 +32,7 @@ bool TileAt(const Surface& frame, const Surface& sheet, int32_t x, int32_t y, in
 int HeadedLines(const Surface& frame) {
   int lines = 0;
   bool inLine = false;
-  for (int32_t y = 228; y < kFooter.y; ++y) {
+  for (int32_t y = 227; y < kFooter.y; ++y) {
     bool heading = false;
     for (int32_t x = 16; x < 60 && !heading; ++x) heading = frame.At(x, y) == kTitle;
     lines += heading && !inLine;
@@ -55,10 +55,10 @@ TEST(Help, TheVorlixPageShowsAWallBreakingBesideTwinsTheRingAndThePlan) {
   // The ring: the wall row at the bottom of the first small well, at the top of the second, where
   // the goal row has moved one row down.
   for (int c = 0; c < 5; ++c) {
-    EXPECT_TRUE(TileAt(page, sheet, 16 + 16 * c, 166 + 48, kWall, 16)) << c;
-    EXPECT_TRUE(TileAt(page, sheet, 124 + 16 * c, 166, kWall, 16)) << c;
-    EXPECT_TRUE(TileAt(page, sheet, 16 + 16 * c, 166, kGoal, 16)) << c;
-    EXPECT_TRUE(TileAt(page, sheet, 124 + 16 * c, 166 + 16, kGoal, 16)) << c;
+    EXPECT_TRUE(TileAt(page, sheet, 16 + 16 * c, 162 + 48, kWall, 16)) << c;
+    EXPECT_TRUE(TileAt(page, sheet, 124 + 16 * c, 162, kWall, 16)) << c;
+    EXPECT_TRUE(TileAt(page, sheet, 16 + 16 * c, 162, kGoal, 16)) << c;
+    EXPECT_TRUE(TileAt(page, sheet, 124 + 16 * c, 162 + 16, kGoal, 16)) << c;
   }
   // The plan, the keys, the menu, quitting, and the demos.
   EXPECT_EQ(HeadedLines(page), 5);
