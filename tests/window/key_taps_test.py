@@ -118,16 +118,17 @@ def main():
             seen = hole_column(session.capture(window), tile)
             check(seen == column, f'tap {n} ({key}): the hole is at column {seen}, expected {column}')
         print(f'{len(MOVES)} taps of the arrows in a game: {len(MOVES)} moves')
-        for gap in GAPS_MS:
-            for key in ('Left', 'Right'):
-                session.run('xdotool', *double_tap(key, gap))
-                column += 2 if key == 'Left' else -2
-                deadline = time.monotonic() + 3.0
-                seen = None
-                while seen != column and time.monotonic() < deadline:
-                    time.sleep(0.1)
-                    seen = hole_column(session.capture(window), tile)
-                check(seen == column, f'two taps of {key} {gap} ms apart: the hole is at column {seen}, expected {column}')
+        # One pair for each gap, the directions in turn: the game is short before its hole is carried
+        # below the place where the capture can see it whole.
+        for gap, key in zip(GAPS_MS, ('Left', 'Right', 'Left', 'Right')):
+            session.run('xdotool', *double_tap(key, gap))
+            column += 2 if key == 'Left' else -2
+            deadline = time.monotonic() + 3.0
+            seen = None
+            while seen != column and time.monotonic() < deadline:
+                time.sleep(0.1)
+                seen = hole_column(session.capture(window), tile)
+            check(seen == column, f'two taps of {key} {gap} ms apart: the hole is at column {seen}, expected {column}')
         print(f'two taps {", ".join(map(str, GAPS_MS))} ms apart in a game: two moves each time')
         session.close(window)
         status = wait_exit(game)
