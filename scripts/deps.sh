@@ -11,6 +11,9 @@ run_packages=(
 web_packages=(
   cmake emscripten node-acorn nodejs
 )
+package_packages=(
+  debhelper dpkg-dev lintian diffoscope-minimal
+)
 test_packages=(
   python3 python3-pil
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,14 +21,15 @@ test_packages=(
   xvfb xauth xdotool x11-apps x11-utils x11-xkb-utils imagemagick openbox
   desktop-file-utils appstream sox
   chromium
-  iproute2 nftables
+  iproute2 nftables systemd
 )
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
   web) packages=("${web_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${web_packages[@]}" "${package_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: deps.sh [run|web|test]" >&2; exit 2 ;;
+  *) echo "usage: deps.sh [run|web|package|test]" >&2; exit 2 ;;
 esac
 # The page's tests install their browser driver with npm. A Node.js from elsewhere than Debian
 # brings its own npm and conflicts with Debian's package, so the command is what counts.

@@ -30,10 +30,11 @@ set(VORLIX_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Directory of the
 # One reverse-DNS id names the desktop entry, the icons and the AppStream file alike.
 set(VORLIX_APP_ID io.github.vorlix.Vorlix)
 set(VORLIX_ICON_SIZES 16 24 32 48 64 128 256)
-install(TARGETS vorlix RUNTIME DESTINATION ${VORLIX_INSTALL_BINDIR})
+# The script runner goes beside the game: it plays saved sessions and stage solutions without a window.
+install(TARGETS vorlix vorlix-script RUNTIME DESTINATION ${VORLIX_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/${VORLIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/${VORLIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${PROJECT_SOURCE_DIR}/data/vorlix.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/data/vorlix.6 ${PROJECT_SOURCE_DIR}/data/vorlix-script.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 foreach(size ${VORLIX_ICON_SIZES})
   install(FILES ${PROJECT_SOURCE_DIR}/assets/icons/vorlix-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${VORLIX_APP_ID}.png)

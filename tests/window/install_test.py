@@ -65,8 +65,8 @@ def blocky(rows, k):
 
 def expected_paths(a):
     icon = lambda n: f'{a.datadir}/icons/hicolor/{n}x{n}/apps/{a.id}.png'
-    return {f'{a.bindir}/vorlix', f'{a.datadir}/applications/{a.id}.desktop',
-            f'{a.datadir}/metainfo/{a.id}.metainfo.xml', f'{a.mandir}/man6/vorlix.6',
+    return {f'{a.bindir}/vorlix', f'{a.bindir}/vorlix-script', f'{a.datadir}/applications/{a.id}.desktop',
+            f'{a.datadir}/metainfo/{a.id}.metainfo.xml', f'{a.mandir}/man6/vorlix.6', f'{a.mandir}/man6/vorlix-script.6',
             f'{a.datadir}/icons/hicolor/scalable/apps/{a.id}.svg'} | {icon(n) for n in a.sizes}
 
 
@@ -153,10 +153,14 @@ def check_icons(prefix, a):
     print('scalable icon: an SVG picture')
 
 
-def check_manual(path):
+def formats_cleanly(path):
     r = subprocess.run(['groff', '-man', '-Tutf8', '-ww', '-z', path], capture_output=True, text=True,
                        env=dict(os.environ, LC_ALL='C.UTF-8'), timeout=60)
-    check(r.returncode == 0 and not r.stderr, f'groff complains about the manual page: {r.stderr}')
+    check(r.returncode == 0 and not r.stderr, f'groff complains about {os.path.basename(path)}: {r.stderr}')
+
+
+def check_manual(path):
+    formats_cleanly(path)
     text = open(path).read()
     check(re.search(r'^\.TH VORLIX 6 ', text, re.M), 'the manual page is not in section 6')
     # Every key the game reads appears in the page.
@@ -191,6 +195,8 @@ def main():
             check_metainfo(os.path.join(prefix, f'{a.datadir}/metainfo/{a.id}.metainfo.xml'), a)
             check_icons(prefix, a)
             check_manual(os.path.join(prefix, f'{a.mandir}/man6/vorlix.6'))
+            formats_cleanly(os.path.join(prefix, f'{a.mandir}/man6/vorlix-script.6'))
+            print('manual page of vorlix-script: formats cleanly')
     except Failure as f:
         print('FAIL:', f, file=sys.stderr)
         return 1
