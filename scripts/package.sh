@@ -49,7 +49,7 @@ build "$work/one"
 cp "$work"/one/*.deb "$dist/"
 changes=$(ls "$work"/one/*.changes)
 echo "package.sh: lintian $(lintian --version | cut -d' ' -f2) on $(basename "$changes")" >&2
-lintian --fail-on error,warning --info --display-level '>=info' "$changes" | tee "$dist/lintian.txt"
+lintian --fail-on error,warning --display-info "$changes" | tee "$dist/lintian.txt"
 echo "package.sh: lintian: no error, no warning ($(wc -l <"$dist/lintian.txt") lines of notes)" >&2
 
 scripts/web.sh --bundle

@@ -110,7 +110,7 @@ int Run(int argc, char** argv) {
   Game game;
   net::SessionOptions so;
   so.host = creating;
-  so.version = "0.99";
+  so.version = VORLIX_VERSION;  // the greeting a real game of this build states
   so.clockReading = 1;
   so.builtIns = net::HashBuiltIns();
   so.silence = 5000 * int64_t{speed};

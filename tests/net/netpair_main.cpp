@@ -247,7 +247,7 @@ int Run(int argc, char** argv) {
   }
   SessionOptions ho;
   ho.host = true;
-  ho.version = "0.99";
+  ho.version = VORLIX_VERSION;
   ho.delay = delay;
   ho.window = window;
   ho.clockReading = seed;
