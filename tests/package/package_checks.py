@@ -58,9 +58,14 @@ def version(a):
     found['metainfo (newest release)'] = next(releases).get('version')
     m = re.search(r'^\.TH VORLIX 6 \S+ "vorlix ([^"]+)"', read(a.source, 'data/vorlix.6'), re.M)
     found['data/vorlix.6'] = m.group(1) if m else None
+    # The README's names of the packages and the bundle.
+    for n, v in enumerate(re.findall(r'vorlix(?:-server)?_([0-9][0-9.]*)-[0-9]+_|vorlix-page-([0-9][0-9.]*[0-9])',
+                                     read(a.source, 'README.md'))):
+        found[f'README.md (file name {n + 1})'] = v[0] or v[1]
     wrong = {where: v for where, v in found.items() if v != want}
     check(not wrong, f'CMakeLists.txt says {want}, but ' + ', '.join(f'{w} says {v}' for w, v in wrong.items()))
-    print(f'version {want} in CMakeLists.txt, ' + ', '.join(found))
+    print(f'version {want} in CMakeLists.txt, ' + ', '.join(w for w in found if 'file name' not in w) +
+          f' and {sum("file name" in w for w in found)} file names in README.md')
 
 
 def control_paragraphs(text):
