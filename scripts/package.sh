@@ -76,7 +76,9 @@ done
 
 # The install/purge test opens a room with the test's scripted game, vorlix-meetpeer.
 scripts/deps.sh test
-cmake -S . -B "$work/peer" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$work/peer" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "${launcher[@]}" >/dev/null
 cmake --build "$work/peer" -j"$(nproc)" --target vorlix-meetpeer >/dev/null
 python3 -B tests/package/install_purge_test.py --source . --peer "$work/peer/vorlix-meetpeer" --version "$version" \
   "$dist"/vorlix_*.deb "$dist"/vorlix-server_*.deb

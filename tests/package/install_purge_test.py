@@ -5,6 +5,7 @@ the unit's command line, as an unprivileged user), a room opened and played thro
 scripted games, then `apt-get purge` of both, after which the machine holds exactly what it held
 before (but for what apt and dpkg keep of their own, and the packages apt brought in as needed)."""
 import argparse
+import hashlib
 import os
 import re
 import shlex
@@ -22,6 +23,8 @@ UNIT = '/lib/systemd/system/vorlix-server.service'
 # Compared before and after: the system's folders, less the package managers' own records, caches and logs.
 ROOTS = ('/etc', '/usr', '/var/lib', '/opt', '/srv')
 KEPT = ('/var/lib/dpkg', '/var/lib/apt', '/var/lib/ucf')
+# Files that the triggers of a desktop entry, icons and manual pages write anew: compared by content.
+REWRITTEN = re.compile(r'^/etc/mailcap$|^/etc/ld\.so\.cache$|/mimeinfo\.cache$|/icon-theme\.cache$|/index\.db$')
 
 
 class Failure(Exception):
@@ -65,7 +68,13 @@ def snapshot():
                     st = os.lstat(path)
                 except FileNotFoundError:
                     continue
-                out[path] = os.readlink(path) if os.path.islink(path) else (st.st_size, st.st_mtime_ns)
+                if os.path.islink(path):
+                    out[path] = os.readlink(path)
+                elif REWRITTEN.search(path):
+                    with open(path, 'rb') as f:
+                        out[path] = hashlib.sha256(f.read()).hexdigest()
+                else:
+                    out[path] = (st.st_size, st.st_mtime_ns)
     return out
 
 
@@ -172,13 +181,11 @@ def purge_and_compare(before, brought_in):
     added = sorted(p for p in set(after) - set(before) if p not in theirs)
     removed = sorted(set(before) - set(after))
     changed = sorted(p for p in set(before) & set(after) if before[p] != after[p] and p not in theirs)
-    # Caches that triggers rebuild from their folders: rebuilt, they are the same but for their time.
-    rebuilt = [p for p in changed if re.search(r'(mimeinfo\.cache|icon-theme\.cache|/ld\.so\.cache|/index\.db)$', p)]
-    changed = [p for p in changed if p not in rebuilt]
+    rebuilt = [p for p in before if REWRITTEN.search(p) and p in after]
     check(not (added or removed or changed), f'the purge left the machine changed: added {added[:20]}, '
           f'removed {removed[:20]}, changed {changed[:20]}')
     print(f'purged: {len(files)} files of the packages gone; nothing else added, removed or changed under '
-          f'{", ".join(ROOTS)} ({len(rebuilt)} caches rebuilt by triggers: {", ".join(rebuilt) or "none"}; '
+          f'{", ".join(ROOTS)} (of them {len(rebuilt)} written anew by triggers, to the same bytes: {", ".join(rebuilt) or "none"}; '
           f'{len(brought_in)} packages brought in as dependencies stay)')
 
 
@@ -189,28 +196,40 @@ def main():
     ap.add_argument('--version', required=True)
     ap.add_argument('debs', nargs=2)
     a = ap.parse_args()
+    a.source, a.peer = os.path.abspath(a.source), os.path.abspath(a.peer)
     if os.geteuid() != 0:
         print('SKIP: installing packages needs root')
         return 77
+    failures = []
     try:
         for p in PACKAGES:
             check(not installed(p), f'{p} is installed already; purge it first (apt-get purge {p})')
         before, packages_before = snapshot(), installed_packages()
-        with tempfile.TemporaryDirectory() as folder:
-            os.chmod(folder, 0o755)
-            try:
-                apt('install', *[os.path.abspath(d) for d in a.debs])
-                brought_in = sorted(p for p in installed_packages() - packages_before
-                                    if p.split(':')[0] not in PACKAGES and p.endswith(' installed'))
-                print(f'installed: {", ".join(os.path.basename(d) for d in a.debs)}'
-                      f' (brought in: {", ".join(brought_in) or "nothing"})')
-                play_installed(a, folder)
-                open_room(a, folder)
-            finally:
-                if any(installed(p) for p in PACKAGES):
-                    purge_and_compare(before, brought_in if 'brought_in' in locals() else [])
     except Failure as f:
         print('FAIL:', f)
+        return 1
+    brought_in = []
+    with tempfile.TemporaryDirectory() as folder:
+        os.chmod(folder, 0o755)
+        try:
+            apt('install', *[os.path.abspath(d) for d in a.debs])
+            brought_in = sorted(p for p in installed_packages() - packages_before
+                                if p.split(':')[0] not in PACKAGES and p.endswith(' installed'))
+            print(f'installed: {", ".join(os.path.basename(d) for d in a.debs)}'
+                  f' (brought in: {", ".join(brought_in) or "nothing"})')
+            play_installed(a, folder)
+            open_room(a, folder)
+        except Failure as f:
+            print('FAIL:', f)
+            failures.append(f)
+        # Purged whatever happened, so that a failed run leaves the machine as it found it.
+        try:
+            if any(installed(p) for p in PACKAGES):
+                purge_and_compare(before, brought_in)
+        except Failure as f:
+            print('FAIL:', f)
+            failures.append(f)
+    if failures:
         return 1
     print('install/purge test: passed')
     return 0
