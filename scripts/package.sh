@@ -34,11 +34,15 @@ copy_tree() {
   git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$1"
 }
 
+# Taken once, so that both builds build the same tree whatever is edited meanwhile.
+copy_tree "$work/tree"
+
 # build FOLDER [env...]: dpkg-buildpackage in FOLDER/vorlix-VERSION; the .debs land in FOLDER.
 build() {
   local folder=$1
   shift
-  copy_tree "$folder/vorlix-$version"
+  mkdir -p "$folder/vorlix-$version"
+  cp -a "$work/tree/." "$folder/vorlix-$version/"
   echo "package.sh: building in $folder/vorlix-$version" >&2
   (cd "$folder/vorlix-$version" &&
     env "$@" DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b >"$folder/build.log" 2>&1) ||
